@@ -1,0 +1,38 @@
+# make run: build and start the program; make test: install what is missing, build, run every test,
+# then the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+JOBS ?= $(shell nproc)
+CMAKE ?= cmake
+
+.PHONY: run build test test-plain test-sanitize bench fuzz check-valgrind clean
+
+run: build
+	./build/release/src/main/wurzelix
+
+build:
+	@command -v $(CMAKE) >/dev/null && command -v g++ >/dev/null || ./scripts/install-deps.sh
+	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWURZELIX_TESTS=OFF >/dev/null
+	$(CMAKE) --build build/release -j $(JOBS) --target wurzelix
+
+test: test-plain test-sanitize
+
+test-plain:
+	./scripts/install-deps.sh
+	$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	$(CMAKE) --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	./scripts/install-deps.sh
+	$(CMAKE) -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DWURZELIX_SANITIZE=ON >/dev/null
+	$(CMAKE) --build build/sanitize -j $(JOBS)
+	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+bench:
+	./scripts/install-deps.sh bench
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DWURZELIX_TESTS=OFF -DWURZELIX_BENCH=ON >/dev/null
+	$(CMAKE) --build build/bench -j $(JOBS)
+	./scripts/run-benchmarks.sh build/bench
+
+clean:
+	rm -rf build

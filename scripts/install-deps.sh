@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need, when they are missing.
+set -euo pipefail
+want=()
+need() { # need PACKAGE FILE: the package is wanted when FILE is absent
+  [ -e "$2" ] || want+=("$1")
+}
+command -v cmake >/dev/null || want+=(cmake)
+command -v g++ >/dev/null || want+=(g++)
+command -v make >/dev/null || want+=(make)
+need libvterm-dev /usr/include/vterm.h
+need libgtest-dev /usr/include/gtest/gtest.h
+need pkg-config /usr/bin/pkg-config
+for extra in "$@"; do
+  case "$extra" in
+    bench)
+      need libbenchmark-dev /usr/include/benchmark/benchmark.h
+      need libgsl-dev /usr/include/gsl/gsl_poly.h
+      need libeigen3-dev /usr/include/eigen3/Eigen/Core
+      command -v valgrind >/dev/null || want+=(valgrind) ;;
+    fuzz)
+      command -v clang++ >/dev/null || want+=(clang)
+      need libclang-rt-14-dev /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a ;;
+    valgrind)
+      command -v valgrind >/dev/null || want+=(valgrind) ;;
+  esac
+done
+[ ${#want[@]} -eq 0 ] && exit 0
+echo "Installing missing Debian packages: ${want[*]}"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${want[@]}"

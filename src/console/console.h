@@ -1,0 +1,83 @@
+// The text console: an 80 x 50 character screen with its own wrap and scroll rules, colours, the
+// cursor with its full-row state, single-key reading, the line editor and the prompted number input.
+// Texts are code page 437 bytes. Positions are (row, column), 1-based. Every failure is raised.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "failures.h"
+
+constexpr int kRows = 50;
+constexpr int kColumns = 80;
+constexpr int kFullRow = kColumns + 1;   // cursor column after writing column 80
+constexpr int kScrollBottom = kRows - 1;  // rows 1..49 scroll; row 50 never does
+constexpr std::size_t kMaxEntryLength = 255;
+
+// --- Starting and ending -------------------------------------------------------------------------
+
+// Takes over the display: the terminal when standard input and output are both terminals, else the
+// plain stream form. Records what it found so that endConsole can give it back.
+void startConsole();
+
+// Gives the display back as it was found (idempotent; every way out calls it).
+void endConsole();
+
+// The end after a fatal error: the report line with the plain output, the key prompt where input
+// and output are both the terminal, then the display given back. Raises nothing.
+void endAfterRunError(const RunError& error);
+
+// The end after Ctrl+C in a line: typed-ahead keys dropped, "*Unterbrochen*" at the cursor, the
+// key prompt where input and output are both the terminal, then the display given back.
+void endAfterInterruption();
+
+// --- Text screen ---------------------------------------------------------------------------------
+
+// Switches to `columns` x `rows` (only 80 x 50 exists); run-time error 5 when the display cannot.
+void setTextMode(int columns, int rows);
+
+// foreground 0..31, background 0..15; the one-argument form keeps the background. Error 5 outside.
+void setColor(int foreground);
+void setColor(int foreground, int background);
+
+// Blanks the screen in the current colours (row 50 shows the function-key line while it is on);
+// cursor to (1, 1).
+void clearScreen();
+
+// Moves the cursor; an omitted value keeps the current one (also the full-row column 81).
+// Row 1..50 (not 50 while the function-key line is on), column 1..80; error 5 otherwise.
+void locate(std::optional<int> row, std::optional<int> column = std::nullopt);
+
+// Writes `text` at the cursor; a text longer than the rest of the row goes to the next row first
+// unless the cursor stands at column 1.
+void putText(std::string_view text);
+
+// Cursor to column 1 of the next row, scrolling rows 1..49 at the bottom.
+void endLine();
+
+// Waits for one key and gives its character (0 for keys without one); nothing is echoed.
+std::string readKey();
+
+// The cursor row, 1..50 (the program lays out rows relative to it).
+int cursorRow();
+
+// Whether the function-key line is on row 50, and switching it (row 50 is written; the cursor stays).
+bool consoleFunctionKeyLineShown();
+void switchFunctionKeyLine(bool shown);
+
+// --- Line input ----------------------------------------------------------------------------------
+
+// Reads one edited line (at most 255 characters) at the cursor; Enter accepts it, Ctrl+C breaks off
+// the program. The cursor is left where the edit position stood.
+std::string editLine();
+
+enum class NumberTarget { Integer16, Double };
+
+// The value of a typed entry; nullopt for bad text. Overflow raises error 6 and an unsuitable type
+// mark error 13. For Integer16 the value is a whole number in -32768..32767.
+std::optional<double> parseNumber(std::string_view text, NumberTarget target);
+
+// Writes the prompt, reads a line, ends it and converts it; asks again until the entry is valid.
+double inputNumber(std::string_view prompt, NumberTarget target);

@@ -1,0 +1,248 @@
+// The screen model and the console operations on it. Pure state: the backend only shows it.
+#include <chrono>
+#include <thread>
+
+#include "console_internal.h"
+
+namespace {
+
+ConsoleState state;
+std::deque<Key> typedAhead;
+
+Cell& cellAt(int row, int column) {
+  return state.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+}
+
+void blankRow(int row, std::uint8_t attribute) {
+  for (Cell& cell : state.cells[static_cast<std::size_t>(row - 1)]) cell = Cell{' ', attribute};
+}
+
+// Rows first..last move up by one; `last` becomes blank.
+void scrollUp(int first, int last, std::uint8_t attribute) {
+  for (int row = first; row < last; ++row) {
+    state.cells[static_cast<std::size_t>(row - 1)] = state.cells[static_cast<std::size_t>(row)];
+  }
+  blankRow(last, attribute);
+}
+
+void lineEnd() {
+  state.column = 1;
+  if (state.row >= kScrollBottom) {
+    // Row 50 never scrolls: a line end there or on row 49 scrolls rows 1..49 and stays on row 49.
+    scrollUp(1, kScrollBottom, state.attribute);
+    state.row = kScrollBottom;
+  } else {
+    ++state.row;
+  }
+}
+
+void writeFunctionKeyRow() {
+  blankRow(kRows, state.attribute);
+  if (!state.functionKeyLine) return;
+  for (int field = 1; field <= 10; ++field) {
+    const int column = 1 + (field - 1) * 8;
+    const std::string number = std::to_string(field);
+    for (std::size_t i = 0; i < number.size(); ++i) {
+      cellAt(kRows, column + static_cast<int>(i)).character = static_cast<std::uint8_t>(number[i]);
+    }
+  }
+}
+
+}  // namespace
+
+ConsoleState& consoleState() { return state; }
+
+void resetConsole() {
+  state = ConsoleState{};
+  typedAhead.clear();
+}
+
+std::uint8_t attributeFor(int foreground, int background) {
+  return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
+                                   (foreground >= 16 ? 0x80 : 0));
+}
+
+// --- Text screen ---------------------------------------------------------------------------------
+
+void setTextMode(int columns, int rows) {
+  if (columns != kColumns || rows != kRows) raiseRunError(kIllegalFunctionCall);
+  if (state.textModeSet) return;
+  if (!provideTextMode()) raiseRunError(kIllegalFunctionCall);
+  for (auto& row : state.cells) row.fill(Cell{' ', 0x07});
+  state.row = 1;
+  state.column = 1;
+  state.cursorShape = CursorShape::Hidden;
+  state.textModeSet = true;
+}
+
+void setColor(int foreground) { setColor(foreground, state.background); }
+
+void setColor(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    raiseRunError(kIllegalFunctionCall);
+  }
+  state.foreground = foreground;
+  state.background = background;
+  state.attribute = attributeFor(foreground, background);
+}
+
+void clearScreen() {
+  for (int row = 1; row < kRows; ++row) blankRow(row, state.attribute);
+  writeFunctionKeyRow();
+  state.row = 1;
+  state.column = 1;
+}
+
+void locate(std::optional<int> row, std::optional<int> column) {
+  if (row && (*row < 1 || *row > kRows || (*row == kRows && state.functionKeyLine))) {
+    raiseRunError(kIllegalFunctionCall);
+  }
+  if (column && (*column < 1 || *column > kColumns)) raiseRunError(kIllegalFunctionCall);
+  if (row) state.row = *row;
+  if (column) state.column = *column;
+}
+
+void writeCharacter(std::uint8_t character) {
+  if (state.column == kFullRow) lineEnd();
+  cellAt(state.row, state.column) = Cell{character, state.attribute};
+  ++state.column;
+}
+
+void putText(std::string_view text) {
+  const std::size_t room = static_cast<std::size_t>(kFullRow - state.column);
+  if (text.size() > room && state.column > 1) lineEnd();
+  for (const char c : text) writeCharacter(static_cast<std::uint8_t>(c));
+}
+
+void endLine() { lineEnd(); }
+
+int cursorRow() { return state.row; }
+bool consoleFunctionKeyLineShown() { return state.functionKeyLine; }
+void switchFunctionKeyLine(bool shown) {
+  state.functionKeyLine = shown;
+  writeFunctionKeyRow();
+}
+
+void plainOutput(std::string_view text) {
+  auto down = [] {
+    if (state.row == kRows) {
+      scrollUp(1, kRows, 0x07);  // the plain output scrolls all 50 rows
+    } else {
+      ++state.row;
+    }
+  };
+  for (const char c : text) {
+    if (c == '\r') {
+      state.column = 1;
+    } else if (c == '\n') {
+      down();
+    } else {
+      if (state.column == kFullRow) {
+        state.column = 1;
+        down();
+      }
+      cellAt(state.row, state.column).character = static_cast<std::uint8_t>(c);
+      if (++state.column > kColumns) {
+        state.column = 1;
+        down();
+      }
+    }
+  }
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+std::optional<std::uint8_t> keyCharacter(const Key& key) {
+  switch (key.name) {
+    case KeyName::Character:
+      return key.code;
+    case KeyName::Unknown:
+      return std::nullopt;
+    default:
+      return std::uint8_t{0};
+  }
+}
+
+void scriptKeys(std::span<const Key> keys) { typedAhead.insert(typedAhead.end(), keys.begin(), keys.end()); }
+
+std::optional<Key> nextKey() {
+  presentScreen();
+  if (typedAhead.empty()) {
+    std::vector<Key> keys;
+    if (displayKind() == DisplayKind::None || !readKeysFromDisplay(keys)) return std::nullopt;
+    typedAhead.insert(typedAhead.end(), keys.begin(), keys.end());
+    if (typedAhead.empty()) return nextKey();
+  }
+  const Key key = typedAhead.front();
+  typedAhead.pop_front();
+  return key;
+}
+
+void discardTypedAhead() {
+  typedAhead.clear();
+  if (displayKind() == DisplayKind::Terminal) {
+    discardDisplayInput();
+  }
+}
+
+bool linesFromStream() { return displayKind() == DisplayKind::Stream && !inputIsTerminal(); }
+
+void ringBell() { displayBell(); }
+
+std::string readKey() {
+  if (displayKind() == DisplayKind::Stream) dumpScreen();
+  for (;;) {
+    const std::optional<Key> key = nextKey();
+    if (!key) return std::string(1, '\x1b');  // the end of input ends the program as Esc does
+    const std::optional<std::uint8_t> character = keyCharacter(*key);
+    if (!character || *character == 253) continue;
+    if (linesFromStream() && (*character == '\r' || *character == '\n')) {
+      // CR LF from a stream is one Enter
+      if (*character == '\r' && !typedAhead.empty() && typedAhead.front() == characterKey('\n')) {
+        typedAhead.pop_front();
+      }
+      return std::string(1, '\r');
+    }
+    return std::string(1, static_cast<char>(*character));
+  }
+}
+
+// --- Start and end -------------------------------------------------------------------------------
+
+void startConsole() { startDisplay(); }
+
+void endConsole() {
+  presentScreen();
+  stopDisplay();
+}
+
+namespace {
+
+void keyPromptAndWait() {
+  if (!inputAndOutputAreTerminal()) return;
+  plainOutput("\r\n" + keyPromptText());
+  presentScreen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  discardTypedAhead();
+  nextKey();  // any key ends the wait, Ctrl+C included; it is not echoed
+  plainOutput("\r\n");
+}
+
+}  // namespace
+
+void endAfterRunError(const RunError& error) {
+  plainOutput("\r\n" + reportLine(error) + "\r\n");
+  keyPromptAndWait();
+  if (displayKind() == DisplayKind::Stream) dumpScreen();
+  const bool terminal = displayKind() == DisplayKind::Terminal;
+  endConsole();
+  if (terminal) writeAfterRestore(cp437ToUtf8(reportLine(error)) + "\n");
+}
+
+void endAfterInterruption() {
+  discardTypedAhead();
+  plainOutput(interruptionText());
+  keyPromptAndWait();
+  if (displayKind() == DisplayKind::Stream) dumpScreen();
+  endConsole();
+}

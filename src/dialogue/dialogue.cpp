@@ -1,0 +1,150 @@
+#include "dialogue.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "console.h"
+#include "numtext.h"
+
+namespace {
+
+DialogueData data;
+
+constexpr std::int16_t kLowestDegree = 2;
+constexpr std::int16_t kHighestDegree = 10;
+constexpr int kHintRow = 41;
+constexpr int kPromptRow = 48;
+
+std::string indexText(std::int16_t k) { return trimBlanks(numberToText(k), true, false); }
+
+void putLine(std::string_view text) {
+  putText(text);
+  endLine();
+}
+
+}  // namespace
+
+DialogueData& dialogueData() { return data; }
+
+void readPolynomial() {
+  do {
+    locate(3, 4);
+    putLine("Nullstellenberechnung fuer das Polynom");
+    locate(std::nullopt, 6);
+    putLine("y = a_n x^n + a_n-1 x^(n-1) + ... + a_2 x^2 + a_1 x + a_0");
+    endLine();
+    locate(std::nullopt, 2);
+    putText(std::string(78, ' '));  // erases an earlier answer, keeps the border
+    locate(std::nullopt, 4);
+    data.degree = static_cast<std::int16_t>(
+        inputNumber("Gib die Ordnung des Polynoms ein (2...10): n = ", NumberTarget::Integer16));
+  } while (data.degree < kLowestDegree || data.degree > kHighestDegree);
+
+  endLine();
+  locate(std::nullopt, 4);
+  putText("Gib die Koeffizienten a_");
+  putText(indexText(data.degree));
+  putText(" bis a_0 ein");
+  endLine();
+
+  std::int16_t k = data.degree;
+  while (k >= 0) {
+    locate(std::nullopt, 8);
+    putText("a_");
+    putText(indexText(k));
+    putText(" = ");
+    data.coefficients[static_cast<std::size_t>(k)] = inputNumber("", NumberTarget::Double);
+    if (data.coefficients[static_cast<std::size_t>(data.degree)] == 0.0) {
+      locate(std::nullopt, 8);
+      putLine("Falsche Eingabe, hoechster Koeffizent muss > 0 sein");
+      k = data.degree;
+    } else {
+      --k;
+    }
+  }
+}
+
+void echoPolynomial() {
+  setColor(1);
+  endLine();
+  endLine();
+  locate(std::nullopt, 4);
+  putLine("Das Polynom");
+  locate(std::nullopt, 4);
+  putText("y = ");
+  for (std::int16_t k = data.degree; k >= 0; --k) {
+    const double coefficient = data.coefficients[static_cast<std::size_t>(k)];
+    if (coefficient == 0.0) continue;
+    const std::string exponentText = trimBlanks(numberToText(k), true, true);
+    const std::string coefficientText = trimBlanks(numberToText(coefficient), true, true);
+    if (k < data.degree) putText(coefficient > 0.0 ? " +" : " ");
+    if (k == 0) {
+      putText(coefficientText);
+    } else if (coefficient == 1.0) {
+      putText(k == 1 ? "x" : "x^");
+    } else if (coefficient == -1.0) {
+      putText(k == 1 ? "-x" : "-x^");
+    } else {
+      putText(coefficientText);
+      putText(k == 1 ? "x" : "x^");
+    }
+    if (k >= 2) putText(exponentText);
+  }
+}
+
+void showRoots() {
+  static constexpr std::string_view kRootRowPicture =
+      "    x0##                 ##########.######       #########.###### * i";
+  findRoots(data.coefficients, data.rootReal, data.rootImag, data.degree, data.epsilon);
+  endLine();
+  endLine();
+  locate(std::nullopt, 4);
+  putLine("... hat die folgenden Nullstellen: ");
+  endLine();
+  locate(std::nullopt, 4);
+  putLine("    Nullstellen              Realteil               Imaginaerteil");
+  locate(std::nullopt, 4);
+  putLine("   -----------------     -----------------       --------------------");
+
+  int lastTableRow = 0;
+  const std::int16_t rows = data.degree;
+  for (std::int16_t i = 1; i <= rows; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    locate(std::nullopt, 4);
+    const std::array<PictureItem, 3> items{PictureItem{i}, PictureItem{data.rootReal[index]},
+                                           PictureItem{data.rootImag[index]}};
+    formatPicture(kRootRowPicture, items);
+    locate(std::nullopt, 13);
+    putText(std::fabs(data.rootImag[index]) > data.epsilon * 10 ? "(imaginaer)" : "(reell)");
+    lastTableRow = cursorRow();
+    endLine();
+  }
+
+  // The hints normally stand at row 41 and the question at 48. A table that reaches row 40 would
+  // have its last roots hidden under them, so then both follow the table, one empty row apart.
+  const bool followTable = lastTableRow >= kHintRow - 1;
+  if (followTable) {
+    endLine();
+  } else {
+    locate(kHintRow, 4);
+  }
+  locate(std::nullopt, 4);
+  putLine("Hinweise:");
+  locate(std::nullopt, 6);
+  putLine("- Wenn der Imaginaerteil 0 ist, handelt es sich um eine reelle");
+  locate(std::nullopt, 8);
+  putLine("Nullstelle, bei der der Funktionsgraph die x-Achse schneidet oder");
+  locate(std::nullopt, 8);
+  putLine("beruehrt");
+  locate(std::nullopt, 6);
+  putLine("- Bei mehrfachen reellen Nullstellen bildet die x-Achse eine Tangente");
+  locate(std::nullopt, 8);
+  putLine("des Graphen (z.B. beruehrt der Graph die x-Achse ohne sie zu schneiden)");
+  if (followTable) {
+    endLine();
+    data.continuationRow = cursorRow();
+  } else {
+    data.continuationRow = kPromptRow;
+  }
+}

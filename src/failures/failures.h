@@ -1,0 +1,54 @@
+// Numbered run-time errors. Every failure of arithmetic, memory or the console is raised here and
+// never returned; only the conversion of a typed line catches one, everything else ends the program.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+using RunErrorNumber = std::uint16_t;
+
+constexpr RunErrorNumber kIllegalFunctionCall = 5;  // "Unzulässiger Funktionsaufruf"
+constexpr RunErrorNumber kOverflow = 6;             // "Überlauf"
+constexpr RunErrorNumber kOutOfMemory = 7;          // "Speicherkapazität reicht nicht aus"
+constexpr RunErrorNumber kDivisionByZero = 11;      // "Division durch Null"
+constexpr RunErrorNumber kTypeMismatch = 13;        // "Unverträgliche Datentypen"
+constexpr RunErrorNumber kOutOfStringSpace = 14;    // "Platz für Zeichenkette nicht ausreichend"
+constexpr RunErrorNumber kInputPastEnd = 62;        // "Eingabe nach Dateiende"
+
+// What raiseRunError throws. segment:offset is the report address: the source file and the line
+// that raised it, so a report names the failing place.
+struct RunError {
+  RunErrorNumber number;
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+
+// What interruptRun throws: Ctrl+C or Ctrl+Break while a line was typed.
+struct Interruption {};
+
+// Raises run-time error `number`; never returns. Inside the conversion window the window is closed
+// first, so the line input that opened it gets the error back.
+[[noreturn]] void raiseRunError(RunErrorNumber number,
+                                std::source_location where = std::source_location::current());
+
+// Ends the line input with the interruption mark; never returns.
+[[noreturn]] void interruptRun();
+
+// The message of an error number, in code page 437 ("\x9a" "berlauf" for 6); a general text for
+// numbers outside the table.
+std::string runErrorText(RunErrorNumber number);
+
+// "<message> in Modul WURZELIX an Adresse SSSS:OOOO", code page 437, without line ends.
+std::string reportLine(const RunError& error);
+
+// "Beliebige Taste zum Fortsetzen drücken" in code page 437.
+std::string keyPromptText();
+
+// "*Unterbrochen*".
+std::string interruptionText();
+
+// The window around the conversion of a typed line.
+void openConversionWindow();
+void closeConversionWindow();
+bool conversionWindowOpen();

@@ -1,0 +1,65 @@
+#include "mainloop.h"
+
+#include <string>
+
+#include "console.h"
+#include "dialogue.h"
+
+namespace {
+
+constexpr char kBlock = '\xDB';  // full block of code page 437
+// One blank, the name, 13 blanks and a credit of 45 characters ending in a blank: 67 in all.
+constexpr std::string_view kTitleText =
+    " Wurzelix             Alle Nullstellen reeller Polynome (Bairstow) ";
+static_assert(kTitleText.size() == 67);
+constexpr std::string_view kContinuationPrompt =
+    " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
+static_assert(kContinuationPrompt.size() == 63);
+constexpr char kEsc = 27;
+
+}  // namespace
+
+void drawFrame() {
+  setColor(4, 7);
+  // A function-key line left on by Ctrl+T would make the locate to row 50 fail; a new pass
+  // switches it off instead.
+  if (consoleFunctionKeyLineShown()) switchFunctionKeyLine(false);
+  clearScreen();
+  const std::string border(kColumns, kBlock);
+  locate(1, 1);
+  putText(border);
+  for (int row = 2; row <= kScrollBottom; ++row) {
+    locate(row, 1);
+    putText(std::string(1, kBlock));
+    locate(row, kColumns);
+    putText(std::string(1, kBlock));
+  }
+  locate(kRows, 1);
+  putText(border);  // the bottom-right cell scrolls nothing
+  setColor(15, 4);
+  locate(1, 4);
+  putText(kTitleText);
+  setColor(0, 7);
+}
+
+bool askContinue() {
+  locate(dialogueData().continuationRow, 10);
+  setColor(15, 9);
+  putText(kContinuationPrompt);
+  endLine();
+  return readKey() != std::string(1, kEsc);
+}
+
+void runProgram() {
+  DialogueData& data = dialogueData();
+  setTextMode(kColumns, kRows);
+  do {
+    drawFrame();
+    readPolynomial();
+    data.epsilon = 1E-9;
+    echoPolynomial();
+    showRoots();
+  } while (askContinue());
+  setColor(7, 0);
+  locate(std::nullopt, 20);
+}

@@ -1,0 +1,43 @@
+// Number text: the decimal digits of a number (at most 16 significant), its standard text for
+// prompts and the echo, and picture formatting for the root table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+// sign, digits and exponent of a number: magnitude = digits (read as a whole number) * 10^exponent.
+// Example: 2.5 is sign ' ', digits "25", exponent -1, pointPosition 1.
+// For a double the digits have no trailing zeros and do not start with 0; zero is "0", exponent 0.
+// For a 16-bit integer the digits are the magnitude in decimal (32768 for -32768), exponent 0.
+struct DecimalDigits {
+  char sign = ' ';         // '-' for a negative value, ' ' otherwise (also for -0)
+  std::string digits;      // 1 to 16 decimal digit characters
+  std::int16_t exponent = 0;
+};
+
+// Digits before the decimal point: digits.size() + exponent.
+int pointPosition(const DecimalDigits& d);
+
+DecimalDigits toDecimalDigits(double x);
+DecimalDigits toDecimalDigits(std::int16_t n);
+
+// Rounds half up on the digit string to `keep` significant digits (keep >= 0).
+DecimalDigits roundDigits(const DecimalDigits& d, int keep);
+
+// The standard text: a sign position ('-' or blank), then the number (".5", "1D+16").
+std::string numberToText(std::int16_t n);
+std::string numberToText(double x);
+
+// The text without its leading and/or trailing blanks (character 32 only).
+std::string trimBlanks(std::string_view text, bool leading, bool trailing);
+
+// One item of formatPicture: a 16-bit integer, a double, or a text for a text field.
+using PictureItem = std::variant<std::int16_t, double, std::string>;
+
+// Writes the items through the picture template at the cursor, one character at a time with
+// putText; no line end. Error 5 for an empty template, one without a field, or a field over 24
+// characters; error 13 for a number in a text field or a text in a numeric field.
+void formatPicture(std::string_view picture, std::span<const PictureItem> items);
