@@ -1,0 +1,78 @@
+// Runs the real binary on a pseudo-terminal and reads its screen back through libvterm, as a person
+// at a terminal would see it. Waits are for output or text, never for a fixed time.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SessionOptions {
+  int rows = 50;
+  int columns = 80;
+  std::string term = "xterm-256color";
+  std::vector<std::string> extraEnvironment;  // "NAME=value"
+};
+
+// One cell as libvterm shows it. Colours are PC colour numbers (0..15), -1 for the terminal's default.
+struct ScreenCellView {
+  std::string text;  // UTF-8 of the cell; " " for an erased cell
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+};
+
+enum class SeenCursorShape { Default, Block, Underline, BarLeft };
+
+class VtermSession {
+ public:
+  explicit VtermSession(const SessionOptions& options = {});
+  ~VtermSession();  // kills the program if still running
+  VtermSession(const VtermSession&) = delete;
+  VtermSession& operator=(const VtermSession&) = delete;
+
+  // Sends bytes to the program as typed keys.
+  void type(std::string_view bytes);
+  // Reads output until the screen contains `utf8` (anywhere), or until the timeout; true if seen.
+  bool waitForText(std::string_view utf8, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads output until no byte came for `quiet` (after at least one read attempt).
+  void waitQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads output until the program has exited; returns its exit status (or 128 + signal).
+  int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool exited() const;
+
+  // Screen as shown: row 1..rows, column 1..columns.
+  std::string rowText(int row) const;  // UTF-8, all columns, erased cells as blanks
+  std::string screenText() const;      // every row, trailing blanks removed, joined with '\n'
+  ScreenCellView cell(int row, int column) const;
+  int cursorRow() const;     // 1-based
+  int cursorColumn() const;  // 1-based
+  bool cursorVisible() const;
+  SeenCursorShape cursorShape() const;
+  bool altScreen() const;
+  int bellCount() const;
+  const std::string& output() const;  // every byte the program wrote
+
+  // Changes the pty and the emulator size (the program gets SIGWINCH).
+  void resize(int rows, int columns);
+  // Sends a signal to the program.
+  void signal(int signalNumber);
+  int pid() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// Runs the binary with `input` on standard input (a pipe) and standard output a pipe; returns what
+// it wrote and its exit status.
+struct PipedRun {
+  std::string output;
+  int exitStatus = -1;
+};
+PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Compares two screens row by row; empty when equal, else names the first differing row.
+std::string firstDifferingRow(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
