@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "failures.h"
+
+namespace {
+
+TEST(RunErrorText, EveryNumberHasItsMessage) {
+  struct Case {
+    RunErrorNumber number;
+    const char* text;
+  };
+  for (const Case c : {Case{5, "Unzul\x84ssiger Funktionsaufruf"}, Case{6, "\x9a" "berlauf"},
+                       Case{7, "Speicherkapazit\x84t reicht nicht aus"}, Case{11, "Division durch Null"},
+                       Case{13, "Unvertr\x84gliche Datentypen"},
+                       Case{14, "Platz f\x81r Zeichenkette nicht ausreichend"},
+                       Case{62, "Eingabe nach Dateiende"}}) {
+    EXPECT_EQ(runErrorText(c.number), c.text) << c.number;
+  }
+}
+
+TEST(ReportLine, DivisionByZeroIs58CharactersWithAnAddress) {
+  try {
+    raiseRunError(kDivisionByZero);
+  } catch (const RunError& error) {
+    const std::string line = reportLine(error);
+    EXPECT_EQ(line.size(), 58u);
+    EXPECT_TRUE(std::regex_match(line, std::regex("Division durch Null in Modul WURZELIX an Adresse "
+                                                  "[0-9A-F]{4}:[0-9A-F]{4}")))
+        << line;
+    return;
+  }
+  FAIL() << "raiseRunError returned";
+}
+
+TEST(ReportLine, AddressNamesThePlaceThatRaised) {
+  auto addressOf = [](int which) {
+    try {
+      if (which == 0) raiseRunError(kOverflow);
+      raiseRunError(kOverflow);
+    } catch (const RunError& error) {
+      return reportLine(error).substr(reportLine(error).size() - 9);
+    }
+    return std::string();
+  };
+  EXPECT_NE(addressOf(0), addressOf(1));
+  EXPECT_EQ(addressOf(1), addressOf(1));
+}
+
+TEST(ConversionWindow, RaisingClosesIt) {
+  openConversionWindow();
+  EXPECT_TRUE(conversionWindowOpen());
+  EXPECT_THROW(raiseRunError(kTypeMismatch), RunError);
+  EXPECT_FALSE(conversionWindowOpen());
+}
+
+TEST(Interruption, IsThrown) { EXPECT_THROW(interruptRun(), Interruption); }
+
+}  // namespace
