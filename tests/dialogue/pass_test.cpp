@@ -1,0 +1,309 @@
+// Whole passes on the virtual screen: typed keys in, the rows and colours of the screen out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_internal.h"
+#include "dialogue.h"
+#include "mainloop.h"
+
+namespace {
+
+constexpr char kBlock = '\xDB';
+constexpr std::uint8_t kDialogueColours = 0x70;  // black on light grey
+constexpr std::uint8_t kEchoColours = 0x71;      // blue on light grey
+constexpr std::uint8_t kPromptColours = 0x1F;    // white on blue
+
+const std::string kContinuation = " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
+const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
+const std::string kHeadings = "    Nullstellen              Realteil               Imaginaerteil";
+const std::string kDashes = "   -----------------     -----------------       --------------------";
+const std::vector<std::string> kHints = {
+    "Hinweise:",
+    "  - Wenn der Imaginaerteil 0 ist, handelt es sich um eine reelle",
+    "    Nullstelle, bei der der Funktionsgraph die x-Achse schneidet oder",
+    "    beruehrt",
+    "  - Bei mehrfachen reellen Nullstellen bildet die x-Achse eine Tangente",
+    "    des Graphen (z.B. beruehrt der Graph die x-Achse ohne sie zu schneiden)",
+};
+
+std::string rowText(int row) {
+  std::string text;
+  for (const Cell& cell : consoleState().cells[static_cast<std::size_t>(row - 1)]) {
+    text += static_cast<char>(cell.character);
+  }
+  return text;
+}
+
+std::uint8_t attributeAt(int row, int column) {
+  return consoleState().cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)].attribute;
+}
+
+// A row inside the frame: `content` starts at `column`.
+std::string framed(int column, const std::string& content) {
+  std::string row(kColumns, ' ');
+  row.front() = kBlock;
+  row.back() = kBlock;
+  row.replace(static_cast<std::size_t>(column - 1), content.size(), content);
+  return row;
+}
+
+void typeText(const std::string& text) {
+  std::vector<Key> keys;
+  for (const char c : text) keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
+  scriptKeys(keys);
+}
+
+class PassTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetConsole(); }
+
+  // Runs the program on `typed` keys; the scripted input ends with an Esc at the question.
+  void run(const std::string& typed) {
+    typeText(typed);
+    runProgram();
+  }
+
+  // Row by row against `expected` (row number -> content); names the first row that differs.
+  static void expectRows(const std::vector<std::pair<int, std::string>>& expected) {
+    for (const auto& [row, content] : expected) {
+      ASSERT_EQ(rowText(row), content) << "row " << row << " differs";
+    }
+  }
+};
+
+TEST_F(PassTest, QuadraticWithTwoRealRoots) {
+  run("2\r1\r-3\r2\r");
+  expectRows({
+      {3, framed(4, "Nullstellenberechnung fuer das Polynom")},
+      {4, framed(6, "y = a_n x^n + a_n-1 x^(n-1) + ... + a_2 x^2 + a_1 x + a_0")},
+      {5, framed(1, "")},
+      {6, framed(4, kDegreePrompt + "2")},
+      {7, framed(1, "")},
+      {8, framed(4, "Gib die Koeffizienten a_2 bis a_0 ein")},
+      {9, framed(8, "a_2 = 1")},
+      {10, framed(8, "a_1 = -3")},
+      {11, framed(8, "a_0 = 2")},
+      {12, framed(1, "")},
+      {13, framed(1, "")},
+      {14, framed(4, "Das Polynom")},
+      {15, framed(4, "y = x^2 -3x +2")},
+      {16, framed(1, "")},
+      {17, framed(4, "... hat die folgenden Nullstellen: ")},
+      {18, framed(1, "")},
+      {19, framed(4, kHeadings)},
+      {20, framed(4, kDashes)},
+      {21, framed(4, "    x0 1 (reell)                  2.000000               0.000000 * i")},
+      {22, framed(4, "    x0 2 (reell)                  1.000000               0.000000 * i")},
+      {23, framed(1, "")},
+      {40, framed(1, "")},
+      {41, framed(4, kHints[0])},
+      {42, framed(4, kHints[1])},
+      {43, framed(4, kHints[2])},
+      {44, framed(4, kHints[3])},
+      {45, framed(4, kHints[4])},
+      {46, framed(4, kHints[5])},
+      {47, framed(1, "")},
+      {48, framed(10, kContinuation)},
+      {49, framed(1, "")},
+      {50, std::string(kColumns, kBlock)},
+  });
+  EXPECT_EQ(attributeAt(3, 4), kDialogueColours);
+  EXPECT_EQ(attributeAt(9, 14), kDialogueColours);  // the typed entry
+  EXPECT_EQ(attributeAt(15, 4), kEchoColours);
+  EXPECT_EQ(attributeAt(21, 13), kEchoColours);
+  EXPECT_EQ(attributeAt(46, 8), kEchoColours);
+  EXPECT_EQ(attributeAt(48, 10), kPromptColours);
+  EXPECT_EQ(attributeAt(48, 72), kPromptColours);
+  EXPECT_EQ(attributeAt(48, 73), 0x74);
+  // After Esc: colours 7 on 0, cursor at column 20 of row 49.
+  EXPECT_EQ(consoleState().attribute, 0x07);
+  EXPECT_EQ(consoleState().row, 49);
+  EXPECT_EQ(consoleState().column, 20);
+}
+
+TEST_F(PassTest, QuadraticWithAComplexPair) {
+  run("2\r1\r1\r1\r");
+  expectRows({
+      {15, framed(4, "y = x^2 +x +1")},
+      {21, framed(4, "    x0 1 (imaginaer)             -0.500000               0.866025 * i")},
+      {22, framed(4, "    x0 2 (imaginaer)             -0.500000              -0.866025 * i")},
+  });
+}
+
+TEST_F(PassTest, FrameAndTitle) {
+  run("2\r1\r-3\r2\r");
+  for (int column = 1; column <= kColumns; ++column) {
+    const bool title = column >= 4 && column <= 70;
+    ASSERT_EQ(attributeAt(1, column), title ? 0x4F : 0x74) << "column " << column;
+  }
+  EXPECT_EQ(rowText(1).substr(0, 3), std::string(3, kBlock));
+  EXPECT_EQ(rowText(1).substr(3, 10), " Wurzelix ");
+  EXPECT_EQ(rowText(1).substr(70), std::string(10, kBlock));
+  EXPECT_EQ(rowText(1)[69], ' ');  // the credit's closing blank
+  EXPECT_EQ(attributeAt(30, 1), 0x74);
+  EXPECT_EQ(attributeAt(30, 80), 0x74);
+}
+
+TEST_F(PassTest, EchoRows) {
+  struct Case {
+    std::string typed;  // degree and coefficients, highest power first
+    std::string echo;
+  };
+  const std::vector<Case> cases = {
+      {"3\r2\r0\r-1\r-5\r", "y = 2x^3 -x -5"},
+      {"2\r1\r1\r0\r", "y = x^2 +x"},
+      {"4\r1\r0\r0\r0\r-16\r", "y = x^4 -16"},
+      {"4\r2\r0\r0\r-1\r6\r", "y = 2x^4 -x +6"},
+      {"2\r2.5\r1\r-1\r", "y = 2.5x^2 +x -1"},
+      {"2\r0.5\r-0.25\r1E20\r", "y = .5x^2 -.25x +1D+20"},
+      {"2\r3\r0\r0\r", "y = 3x^2"},
+      {"2\r-1\r-1\r1\r", "y = -x^2 -x +1"},
+      {"3\r1\r0\r0\r-1\r", "y = x^3 -1"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    run(c.typed);
+    const int degree = c.typed[0] - '0';
+    EXPECT_EQ(rowText(13 + degree), framed(4, c.echo)) << c.typed;
+  }
+}
+
+TEST_F(PassTest, DegreeTenLayout) {
+  std::string typed = "10\r1\r";
+  for (int k = 0; k < 9; ++k) typed += "0\r";
+  typed += "-1\r";
+  run(typed);
+  expectRows({
+      {8, framed(4, "Gib die Koeffizienten a_10 bis a_0 ein")},
+      {9, framed(8, "a_10 = 1")},
+      {10, framed(8, "a_9 = 0")},
+      {19, framed(8, "a_0 = -1")},
+      {22, framed(4, "Das Polynom")},
+      {23, framed(4, "y = x^10 -1")},
+      {25, framed(4, "... hat die folgenden Nullstellen: ")},
+      {27, framed(4, kHeadings)},
+      {28, framed(4, kDashes)},
+      {39, framed(1, "")},
+      {40, framed(1, "")},
+      {41, framed(4, kHints[0])},
+      {48, framed(10, kContinuation)},
+  });
+  for (int i = 1; i <= 10; ++i) {
+    const std::string row = rowText(28 + i);
+    EXPECT_EQ(row.substr(7, 4), i < 10 ? "x0 " + std::to_string(i) : "x010") << "root " << i;
+    EXPECT_EQ(row.substr(68, 4), " * i") << "root " << i;
+  }
+}
+
+TEST_F(PassTest, DegreeOutOfRangeAsksAgainInPlace) {
+  run("11\r1\r0\r-2\r2\r1\r0\r-1\r");
+  expectRows({
+      {6, framed(4, kDegreePrompt + "2")},
+      {8, framed(4, "Gib die Koeffizienten a_2 bis a_0 ein")},
+      {9, framed(8, "a_2 = 1")},
+      {15, framed(4, "y = x^2 -1")},
+  });
+}
+
+TEST_F(PassTest, ZeroLeadingCoefficientThreeTimes) {
+  run("2\r0\r\r0\r1\r0\r-4\r");
+  const std::string refusal = "Falsche Eingabe, hoechster Koeffizent muss > 0 sein";
+  expectRows({
+      {9, framed(8, "a_2 = 0")},
+      {10, framed(8, refusal)},
+      {11, framed(8, "a_2 = ")},
+      {12, framed(8, refusal)},
+      {13, framed(8, "a_2 = 0")},
+      {14, framed(8, refusal)},
+      {15, framed(8, "a_2 = 1")},
+      {16, framed(8, "a_1 = 0")},
+      {17, framed(8, "a_0 = -4")},
+      {20, framed(4, "Das Polynom")},
+      {21, framed(4, "y = x^2 -4")},
+  });
+}
+
+TEST_F(PassTest, RejectedEntryWithOverflowMovesTheRest) {
+  run("2\r1E400\r1\r-3\r2\r");
+  expectRows({
+      {9, framed(8, "a_2 = 1E400")},
+      {10, framed(1, "")},
+      {11, framed(1, "\x9a" "berlauf")},
+      {12, framed(1, "Korrigieren Sie die Eingabe")},
+      {13, std::string("1") + framed(2, "").substr(1)},
+      {14, framed(8, "a_1 = -3")},
+      {19, framed(4, "y = x^2 -3x +2")},
+  });
+}
+
+// Degree 10 with four rejected entries would put the last roots under the hints at row 41; they
+// follow the table instead, and every root stays readable.
+TEST_F(PassTest, HintsFollowALongTable) {
+  std::string typed = "10\rx\rx\rx\rx\r1\r";
+  for (int k = 0; k < 9; ++k) typed += "0\r";
+  typed += "-1\r";
+  run(typed);
+  int firstRoot = 0;
+  for (int row = 1; row <= 49; ++row) {
+    if (rowText(row).substr(3, 9) == "    x0 1 ") firstRoot = row;
+  }
+  ASSERT_GT(firstRoot, 0);
+  for (int i = 1; i <= 10; ++i) {
+    const std::string row = rowText(firstRoot + i - 1);
+    EXPECT_EQ(row.substr(7, 4), i < 10 ? "x0 " + std::to_string(i) : "x010") << "root " << i;
+    EXPECT_EQ(row.substr(68, 4), " * i") << "root " << i;
+  }
+  const int last = firstRoot + 9;
+  EXPECT_EQ(rowText(last + 1), framed(1, ""));
+  EXPECT_EQ(rowText(last + 2), framed(4, kHints[0]));
+  EXPECT_EQ(rowText(last + 7), framed(4, kHints[5]));
+  EXPECT_EQ(rowText(last + 8), framed(1, ""));
+  EXPECT_EQ(rowText(last + 9), framed(10, kContinuation));
+}
+
+TEST_F(PassTest, RootFinderFailureReportsBelowTheEcho) {
+  typeText("2\r1E-300\r0\r1E300\r");
+  try {
+    runProgram();
+    FAIL() << "no run-time error";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number, kOverflow);
+    endAfterRunError(error);
+  }
+  EXPECT_EQ(rowText(15), framed(4, "y = 1D-300x^2 +1D+300"));
+  const std::string report = rowText(16).substr(0, 48);
+  EXPECT_EQ(report, "\x9a" "berlauf in Modul WURZELIX an Adresse ");
+}
+
+TEST_F(PassTest, AnyKeyStartsANewPassOnAFreshScreen) {
+  run("2\r1\r-3\r2\r 3\r1\r0\r0\r-8\r");
+  expectRows({
+      {6, framed(4, kDegreePrompt + "3")},
+      {8, framed(4, "Gib die Koeffizienten a_3 bis a_0 ein")},
+      {16, framed(4, "y = x^3 -8")},
+      {23, framed(1, "")},  // nothing of the first pass's table
+  });
+}
+
+TEST_F(PassTest, FunctionKeyLineLeftOnIsSwitchedOffByTheNextPass) {
+  std::vector<Key> keys;
+  for (const char c : std::string("2\r1\r-3\r")) keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
+  keys.push_back(characterKey(20));  // Ctrl+T while the last coefficient is typed
+  for (const char c : std::string("2\r ")) keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
+  scriptKeys(keys);
+  int error = 0;
+  try {
+    runProgram();
+  } catch (const RunError& raised) {
+    error = raised.number;
+  }
+  // The second pass draws its frame and then meets the end of the scripted input at the degree.
+  EXPECT_EQ(error, kInputPastEnd);
+  EXPECT_FALSE(consoleState().functionKeyLine);
+  EXPECT_EQ(rowText(50), std::string(kColumns, kBlock));
+  EXPECT_EQ(rowText(6).substr(3, kDegreePrompt.size()), kDegreePrompt);
+}
+
+}  // namespace
