@@ -12,6 +12,7 @@ struct SessionOptions {
   int columns = 80;
   std::string term = "xterm-256color";
   std::vector<std::string> extraEnvironment;  // "NAME=value"
+  std::vector<std::string> command;  // program and arguments; empty: the Wurzelix binary
 };
 
 // One cell as libvterm shows it. Colours are PC colour numbers (0..15), -1 for the terminal's default.
@@ -39,13 +40,15 @@ class VtermSession {
   // Reads output until no byte came for `quiet` (after at least one read attempt).
   void waitQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  // Reads output until the program has exited; returns its exit status (or 128 + signal).
+  // Reads output until the program has exited; returns its exit status (or 128 + signal), -1 when
+  // it is still running at the timeout.
   int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool exited() const;
 
   // Screen as shown: row 1..rows, column 1..columns.
   std::string rowText(int row) const;  // UTF-8, all columns, erased cells as blanks
   std::string screenText() const;      // every row, trailing blanks removed, joined with '\n'
+  std::vector<std::string> screenRows() const;  // rowText of every row, trailing blanks removed
   ScreenCellView cell(int row, int column) const;
   int cursorRow() const;     // 1-based
   int cursorColumn() const;  // 1-based
@@ -53,7 +56,13 @@ class VtermSession {
   SeenCursorShape cursorShape() const;
   bool altScreen() const;
   int bellCount() const;
+  // The parameter of the last cursor-style request (CSI Ps SP q) the program sent, -1 if none;
+  // 0 asks for the terminal's own shape, which libvterm shows as a block.
+  int lastCursorStyleRequest() const;
   const std::string& output() const;  // every byte the program wrote
+
+  int rows() const;
+  int columns() const;
 
   // Changes the pty and the emulator size (the program gets SIGWINCH).
   void resize(int rows, int columns);
@@ -68,11 +77,15 @@ class VtermSession {
 
 // Runs the binary with `input` on standard input (a pipe) and standard output a pipe; returns what
 // it wrote and its exit status.
+// Standard error is kept apart; the program runs in a session of its own, without a terminal.
 struct PipedRun {
   std::string output;
-  int exitStatus = -1;
+  std::string errors;     // what it wrote to standard error
+  int exitStatus = -1;    // or 128 + signal; -1 when it was killed at the timeout
+  bool timedOut = false;
 };
-PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                  const std::vector<std::string>& command = {});
 
 // Compares two screens row by row; empty when equal, else names the first differing row.
 std::string firstDifferingRow(const std::vector<std::string>& expected, const std::vector<std::string>& actual);

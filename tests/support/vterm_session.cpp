@@ -1,0 +1,593 @@
+// vterm.h first: headers that pull in term.h define `bell` and `lines` as macros.
+#include <vterm.h>
+
+#include "vterm_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+int millisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+std::string encodeUtf8(std::uint32_t codePoint) {
+  std::string out;
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+
+std::string trimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// ANSI colour index 0..7 to the PC colour number: red and blue, cyan and brown trade places.
+constexpr std::array<int, 8> kPcFromAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// -2 for a colour outside the sixteen (RGB or a 256-colour index).
+int pcColour(const VTermColor& colour, bool isForeground, bool bold) {
+  if (isForeground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
+  const int index = colour.indexed.idx;
+  if (index < 8) return kPcFromAnsi[static_cast<std::size_t>(index)] + (isForeground && bold ? 8 : 0);
+  if (index < 16) return kPcFromAnsi[static_cast<std::size_t>(index - 8)] + 8;
+  return -2;
+}
+
+int exitStatusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+std::vector<std::string> defaultCommand(const std::vector<std::string>& command) {
+  if (!command.empty()) return command;
+  return {WURZELIX_BINARY};
+}
+
+// PATH, HOME, TERM and LANG like a login shell, the sanitizer settings of the test run, extras.
+std::vector<std::string> cleanEnvironment(const std::string& term, const std::vector<std::string>& extras) {
+  const char* path = std::getenv("PATH");
+  const char* home = std::getenv("HOME");
+  std::vector<std::string> environment = {
+      std::string("PATH=") + (path ? path : "/usr/local/bin:/usr/bin:/bin"),
+      std::string("HOME=") + (home ? home : "/tmp"),
+      "TERM=" + term,
+      "LANG=C.UTF-8",
+  };
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  }
+  environment.insert(environment.end(), extras.begin(), extras.end());
+  return environment;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child, after fork: signals as a fresh process has them, no inherited descriptors, exec.
+[[noreturn]] void execInChild(std::vector<char*>& argv, std::vector<char*>& envp) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (signalNumber != SIGKILL && signalNumber != SIGSTOP) ::signal(signalNumber, SIG_DFL);
+  }
+  close_range(3, ~0U, 0);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+struct VtermSession::Impl {
+  pid_t pid = -1;
+  int master = -1;
+  bool masterOpen = false;  // false once the slave side is gone (EIO)
+  bool reaped = false;
+  int exitStatus = -1;
+  int rows = 50;
+  int columns = 80;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  VTermState* state = nullptr;
+  std::string output;
+  int bells = 0;
+  bool cursorVisible = true;
+  SeenCursorShape cursorShape = SeenCursorShape::Default;
+  bool altScreen = false;
+  int lastCursorStyle = -1;
+  std::string styleScan;  // tail of the output that may hold an unfinished CSI Ps SP q
+
+  static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    switch (prop) {
+      case VTERM_PROP_CURSORVISIBLE: self->cursorVisible = value->boolean != 0; break;
+      case VTERM_PROP_ALTSCREEN: self->altScreen = value->boolean != 0; break;
+      case VTERM_PROP_CURSORSHAPE:
+        switch (value->number) {
+          case VTERM_PROP_CURSORSHAPE_BLOCK: self->cursorShape = SeenCursorShape::Block; break;
+          case VTERM_PROP_CURSORSHAPE_UNDERLINE: self->cursorShape = SeenCursorShape::Underline; break;
+          case VTERM_PROP_CURSORSHAPE_BAR_LEFT: self->cursorShape = SeenCursorShape::BarLeft; break;
+          default: self->cursorShape = SeenCursorShape::Default; break;
+        }
+        break;
+      default: break;
+    }
+    return 1;
+  }
+  static int onBell(void* user) {
+    ++static_cast<Impl*>(user)->bells;
+    return 1;
+  }
+  // Answers the program's queries (device attributes, cursor reports) as a terminal would.
+  static void onOutput(const char* bytes, size_t length, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    while (length > 0 && self->masterOpen) {
+      const ssize_t written = ::write(self->master, bytes, length);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) {
+          pollfd slot{self->master, POLLOUT, 0};
+          ::poll(&slot, 1, 100);
+          continue;
+        }
+        return;
+      }
+      bytes += written;
+      length -= static_cast<size_t>(written);
+    }
+  }
+
+  void scanCursorStyle(std::string_view bytes) {
+    styleScan.append(bytes);
+    std::size_t done = 0;
+    for (std::size_t at = styleScan.find("\x1b["); at != std::string::npos; at = styleScan.find("\x1b[", at + 1)) {
+      std::size_t end = at + 2;
+      while (end < styleScan.size() && styleScan[end] >= '0' && styleScan[end] <= '9') ++end;
+      if (end + 1 >= styleScan.size()) break;  // may continue in the next read
+      if (styleScan[end] == ' ' && styleScan[end + 1] == 'q') {
+        const std::string digits = styleScan.substr(at + 2, end - at - 2);
+        lastCursorStyle = digits.empty() ? 0 : std::atoi(digits.c_str());
+      }
+      done = at + 1;
+    }
+    const std::size_t keep = std::min<std::size_t>(styleScan.size(), 16);
+    styleScan.erase(0, std::max(done, styleScan.size() - keep));
+  }
+
+  void feed(const char* bytes, std::size_t length) {
+    output.append(bytes, length);
+    scanCursorStyle(std::string_view(bytes, length));
+    vterm_input_write(vt, bytes, length);
+  }
+
+  void checkChild() {
+    if (reaped) return;
+    int status = 0;
+    const pid_t result = waitpid(pid, &status, WNOHANG);
+    if (result == pid) {
+      reaped = true;
+      exitStatus = exitStatusOf(status);
+    }
+  }
+
+  // Reads what is there, waiting up to `waitMs` for the first byte; true if something came.
+  bool pump(int waitMs) {
+    checkChild();
+    if (!masterOpen) {
+      if (!reaped && waitMs > 0) std::this_thread::sleep_for(milliseconds(std::min(waitMs, 5)));
+      checkChild();
+      return false;
+    }
+    pollfd slot{master, POLLIN, 0};
+    const int ready = ::poll(&slot, 1, waitMs);
+    if (ready <= 0) {
+      checkChild();
+      return false;
+    }
+    bool got = false;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+      const ssize_t count = ::read(master, buffer.data(), buffer.size());
+      if (count > 0) {
+        feed(buffer.data(), static_cast<std::size_t>(count));
+        got = true;
+        continue;
+      }
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0 && errno == EAGAIN) break;
+      masterOpen = false;  // EIO or end: every slave descriptor is closed
+      break;
+    }
+    checkChild();
+    return got;
+  }
+
+  std::string rowText(int row) const {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{row - 1, column}, &cell);
+      if (cell.chars[0] == 0) {
+        text += ' ';
+        continue;
+      }
+      if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide glyph
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) text += encodeUtf8(cell.chars[i]);
+    }
+    return text;
+  }
+
+  std::string screenText() const {
+    std::string text;
+    for (int row = 1; row <= rows; ++row) {
+      if (row > 1) text += '\n';
+      text += trimRight(rowText(row));
+    }
+    return text;
+  }
+};
+
+VtermSession::VtermSession(const SessionOptions& options) : impl_(new Impl) {
+  Impl& self = *impl_;
+  self.rows = options.rows;
+  self.columns = options.columns;
+
+  self.vt = vterm_new(self.rows, self.columns);
+  vterm_set_utf8(self.vt, 1);
+  vterm_output_set_callback(self.vt, &Impl::onOutput, &self);
+  self.screen = vterm_obtain_screen(self.vt);
+  self.state = vterm_obtain_state(self.vt);
+  static const VTermScreenCallbacks callbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = &Impl::onTermProp,
+      .bell = &Impl::onBell,
+      .resize = nullptr,
+      .sb_pushline = nullptr,
+      .sb_popline = nullptr,
+  };
+  vterm_screen_set_callbacks(self.screen, &callbacks, &self);
+  vterm_screen_enable_altscreen(self.screen, 1);
+  vterm_screen_reset(self.screen, 1);
+  // The reset announces its own defaults; what counts is what the program asks for.
+  self.cursorVisible = true;
+  self.cursorShape = SeenCursorShape::Default;
+  self.altScreen = false;
+
+  std::vector<std::string> argv = defaultCommand(options.command);
+  std::vector<std::string> environment = cleanEnvironment(options.term, options.extraEnvironment);
+  std::vector<char*> argvPointers = pointersTo(argv);
+  std::vector<char*> envPointers = pointersTo(environment);
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(self.rows);
+  size.ws_col = static_cast<unsigned short>(self.columns);
+  const pid_t pid = forkpty(&self.master, nullptr, nullptr, &size);
+  if (pid == 0) execInChild(argvPointers, envPointers);
+  if (pid < 0) {
+    ADD_FAILURE() << "forkpty failed: " << std::strerror(errno);
+    self.reaped = true;
+    return;
+  }
+  self.pid = pid;
+  self.masterOpen = true;
+  fcntl(self.master, F_SETFD, FD_CLOEXEC);
+  setNonBlocking(self.master);
+}
+
+VtermSession::~VtermSession() {
+  Impl& self = *impl_;
+  if (self.pid > 0 && !self.reaped) {
+    kill(self.pid, SIGKILL);
+    int status = 0;
+    while (waitpid(self.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (self.master >= 0) close(self.master);
+  if (self.vt) vterm_free(self.vt);
+  delete impl_;
+}
+
+void VtermSession::type(std::string_view bytes) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!bytes.empty()) {
+    if (!self.masterOpen) {
+      ADD_FAILURE() << "typing into a terminal the program has closed";
+      return;
+    }
+    const ssize_t written = ::write(self.master, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) {
+      ADD_FAILURE() << "writing to the terminal failed: " << std::strerror(errno);
+      return;
+    }
+    if (Clock::now() > deadline) {
+      ADD_FAILURE() << "the program takes no input";
+      return;
+    }
+    // The program may be blocked writing; keep reading while the input buffer is full.
+    self.pump(10);
+  }
+}
+
+bool VtermSession::waitForText(std::string_view utf8, std::chrono::milliseconds timeout) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (self.screenText().find(utf8) != std::string::npos) return true;
+    if (Clock::now() >= deadline) return false;
+    if (!self.masterOpen && self.reaped) return false;
+    self.pump(std::min(millisecondsUntil(deadline), 100));
+    // Take everything that is already there before looking again.
+    while (self.pump(0)) {
+    }
+  }
+}
+
+void VtermSession::waitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  auto lastByte = Clock::now();
+  for (;;) {
+    const auto quietEnd = lastByte + quiet;
+    const auto now = Clock::now();
+    if (now >= quietEnd || now >= deadline) return;
+    if (!self.masterOpen) {
+      if (self.reaped) return;  // nothing more can come
+    }
+    if (self.pump(millisecondsUntil(std::min(quietEnd, deadline)))) lastByte = Clock::now();
+  }
+}
+
+int VtermSession::waitExit(std::chrono::milliseconds timeout) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  while (!(self.reaped && !self.masterOpen)) {
+    if (Clock::now() >= deadline) break;
+    self.pump(std::min(millisecondsUntil(deadline), 50));
+    if (self.reaped && self.masterOpen) {
+      // Gone; take what is still buffered (the master reports EIO when it is empty).
+      while (self.pump(0)) {
+      }
+      break;
+    }
+  }
+  return self.reaped ? self.exitStatus : -1;
+}
+
+bool VtermSession::exited() const {
+  impl_->checkChild();
+  return impl_->reaped;
+}
+
+std::string VtermSession::rowText(int row) const { return impl_->rowText(row); }
+
+std::string VtermSession::screenText() const { return impl_->screenText(); }
+
+std::vector<std::string> VtermSession::screenRows() const {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= impl_->rows; ++row) rows.push_back(trimRight(impl_->rowText(row)));
+  return rows;
+}
+
+ScreenCellView VtermSession::cell(int row, int column) const {
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(impl_->screen, VTermPos{row - 1, column - 1}, &raw);
+  ScreenCellView view;
+  if (raw.chars[0] == 0 || raw.chars[0] == static_cast<std::uint32_t>(-1)) {
+    view.text = " ";
+  } else {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) view.text += encodeUtf8(raw.chars[i]);
+  }
+  view.bold = raw.attrs.bold != 0;
+  view.blink = raw.attrs.blink != 0;
+  view.foreground = pcColour(raw.fg, true, view.bold);
+  view.background = pcColour(raw.bg, false, false);
+  if (raw.attrs.reverse) std::swap(view.foreground, view.background);
+  return view;
+}
+
+int VtermSession::cursorRow() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(impl_->state, &position);
+  return position.row + 1;
+}
+
+int VtermSession::cursorColumn() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(impl_->state, &position);
+  return position.col + 1;
+}
+
+bool VtermSession::cursorVisible() const { return impl_->cursorVisible; }
+SeenCursorShape VtermSession::cursorShape() const { return impl_->cursorShape; }
+bool VtermSession::altScreen() const { return impl_->altScreen; }
+int VtermSession::bellCount() const { return impl_->bells; }
+int VtermSession::lastCursorStyleRequest() const { return impl_->lastCursorStyle; }
+const std::string& VtermSession::output() const { return impl_->output; }
+int VtermSession::rows() const { return impl_->rows; }
+int VtermSession::columns() const { return impl_->columns; }
+
+void VtermSession::resize(int rows, int columns) {
+  Impl& self = *impl_;
+  self.rows = rows;
+  self.columns = columns;
+  vterm_set_size(self.vt, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (self.master >= 0) ioctl(self.master, TIOCSWINSZ, &size);
+}
+
+void VtermSession::signal(int signalNumber) {
+  if (impl_->pid > 0 && !impl_->reaped) kill(impl_->pid, signalNumber);
+}
+
+int VtermSession::pid() const { return impl_->pid; }
+
+PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout,
+                  const std::vector<std::string>& command) {
+  // A program that ends before it has read everything must not kill the test with SIGPIPE.
+  static const bool pipeSignalIgnored = [] {
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)pipeSignalIgnored;
+
+  PipedRun run;
+  int toChild[2];
+  int fromChild[2];
+  int errorsFromChild[2];
+  if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0 ||
+      pipe2(errorsFromChild, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed: " << std::strerror(errno);
+    return run;
+  }
+  std::vector<std::string> argv = defaultCommand(command);
+  std::vector<std::string> environment = cleanEnvironment("xterm-256color", {});
+  std::vector<char*> argvPointers = pointersTo(argv);
+  std::vector<char*> envPointers = pointersTo(environment);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: nothing may reach the terminal the tests run in
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    dup2(errorsFromChild[1], STDERR_FILENO);
+    execInChild(argvPointers, envPointers);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  close(errorsFromChild[1]);
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    close(toChild[1]);
+    close(fromChild[0]);
+    close(errorsFromChild[0]);
+    return run;
+  }
+  int inputFd = toChild[1];
+  int outputFd = fromChild[0];
+  int errorFd = errorsFromChild[0];
+  setNonBlocking(inputFd);
+  setNonBlocking(outputFd);
+  setNonBlocking(errorFd);
+  if (input.empty()) {
+    close(inputFd);
+    inputFd = -1;
+  }
+
+  const auto deadline = Clock::now() + timeout;
+  std::array<char, 65536> buffer{};
+  while ((inputFd >= 0 || outputFd >= 0 || errorFd >= 0) && Clock::now() < deadline) {
+    std::array<pollfd, 3> slots{pollfd{inputFd, POLLOUT, 0}, pollfd{outputFd, POLLIN, 0},
+                                pollfd{errorFd, POLLIN, 0}};
+    if (::poll(slots.data(), slots.size(), std::min(millisecondsUntil(deadline), 100)) < 0 && errno != EINTR) break;
+    if (inputFd >= 0 && slots[0].revents != 0) {
+      const ssize_t written = ::write(inputFd, input.data(), input.size());
+      if (written > 0) input.remove_prefix(static_cast<std::size_t>(written));
+      if ((written < 0 && errno != EAGAIN && errno != EINTR) || input.empty()) {
+        close(inputFd);  // the end of input
+        inputFd = -1;
+      }
+    }
+    for (auto [fd, text] : {std::pair<int*, std::string*>{&outputFd, &run.output},
+                            std::pair<int*, std::string*>{&errorFd, &run.errors}}) {
+      if (*fd < 0) continue;
+      for (;;) {
+        const ssize_t count = ::read(*fd, buffer.data(), buffer.size());
+        if (count > 0) {
+          text->append(buffer.data(), static_cast<std::size_t>(count));
+          continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) break;
+        close(*fd);
+        *fd = -1;
+        break;
+      }
+    }
+  }
+  for (int fd : {inputFd, outputFd, errorFd}) {
+    if (fd >= 0) close(fd);
+  }
+
+  int status = 0;
+  for (;;) {
+    const pid_t result = waitpid(pid, &status, WNOHANG);
+    if (result == pid) {
+      run.exitStatus = exitStatusOf(status);
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      run.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return run;
+}
+
+std::string firstDifferingRow(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  const std::size_t rows = std::max(expected.size(), actual.size());
+  for (std::size_t row = 0; row < rows; ++row) {
+    const std::string* wanted = row < expected.size() ? &expected[row] : nullptr;
+    const std::string* seen = row < actual.size() ? &actual[row] : nullptr;
+    if (wanted && seen && *wanted == *seen) continue;
+    return "row " + std::to_string(row + 1) + " differs:\n expected: " + (wanted ? *wanted : "(no row)") +
+           "\n actual:   " + (seen ? *seen : "(no row)");
+  }
+  return {};
+}
