@@ -273,7 +273,7 @@ TEST_F(PassTest, RootFinderFailureReportsBelowTheEcho) {
     endAfterRunError(error);
   }
   EXPECT_EQ(rowText(15), framed(4, "y = 1D-300x^2 +1D+300"));
-  const std::string report = rowText(16).substr(0, 48);
+  const std::string report = rowText(16).substr(0, 38);
   EXPECT_EQ(report, "\x9a" "berlauf in Modul WURZELIX an Adresse ");
 }
 

@@ -1,0 +1,264 @@
+// Whole passes of the real program on an 80 x 50 terminal, read back as a person sees them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vterm_session.h"
+
+namespace {
+
+const std::string kBlock = "\u2588";
+const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
+const std::string kContinuation = " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
+const std::string kHeadings = "    Nullstellen              Realteil               Imaginaerteil";
+const std::string kDashes = "   -----------------     -----------------       --------------------";
+const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
+
+// A row inside the frame with `content` from `column` on, trailing blanks kept, as UTF-8.
+std::string framed(int column, const std::string& content = "") {
+  return kBlock + std::string(static_cast<std::size_t>(column - 2), ' ') + content +
+         std::string(static_cast<std::size_t>(80 - column) - content.size(), ' ') + kBlock;
+}
+
+std::string titleRow() {
+  return kBlock + kBlock + kBlock + " Wurzelix             Alle Nullstellen reeller Polynome (Bairstow) " +
+         kBlock + kBlock + kBlock + kBlock + kBlock + kBlock + kBlock + kBlock + kBlock + kBlock;
+}
+
+std::string blockRow() {
+  std::string row;
+  for (int i = 0; i < 80; ++i) row += kBlock;
+  return row;
+}
+
+std::vector<std::string> shownRows(const VtermSession& session) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 50; ++row) rows.push_back(session.rowText(row));
+  return rows;
+}
+
+// The screen of one degree-2 pass: every row, given the rows that differ from an empty frame.
+std::vector<std::string> degreeTwoScreen(const std::string& a2, const std::string& a1, const std::string& a0,
+                                         const std::string& echo, const std::string& root1,
+                                         const std::string& root2) {
+  std::vector<std::string> rows(50, framed(2));
+  auto set = [&rows](int row, int column, const std::string& content) {
+    rows[static_cast<std::size_t>(row - 1)] = framed(column, content);
+  };
+  rows[0] = titleRow();
+  set(3, 4, "Nullstellenberechnung fuer das Polynom");
+  set(4, 6, "y = a_n x^n + a_n-1 x^(n-1) + ... + a_2 x^2 + a_1 x + a_0");
+  set(6, 4, kDegreePrompt + "2");
+  set(8, 4, "Gib die Koeffizienten a_2 bis a_0 ein");
+  set(9, 8, "a_2 = " + a2);
+  set(10, 8, "a_1 = " + a1);
+  set(11, 8, "a_0 = " + a0);
+  set(14, 4, "Das Polynom");
+  set(15, 4, echo);
+  set(17, 4, "... hat die folgenden Nullstellen: ");
+  set(19, 4, kHeadings);
+  set(20, 4, kDashes);
+  set(21, 4, root1);
+  set(22, 4, root2);
+  set(41, 4, "Hinweise:");
+  set(42, 6, "- Wenn der Imaginaerteil 0 ist, handelt es sich um eine reelle");
+  set(43, 8, "Nullstelle, bei der der Funktionsgraph die x-Achse schneidet oder");
+  set(44, 8, "beruehrt");
+  set(45, 6, "- Bei mehrfachen reellen Nullstellen bildet die x-Achse eine Tangente");
+  set(46, 8, "des Graphen (z.B. beruehrt der Graph die x-Achse ohne sie zu schneiden)");
+  set(48, 10, kContinuation);
+  rows[49] = blockRow();
+  return rows;
+}
+
+void expectColours(const VtermSession& session, int row, int column, int foreground, int background) {
+  const ScreenCellView cell = session.cell(row, column);
+  EXPECT_EQ(cell.foreground, foreground) << "row " << row << ", column " << column;
+  EXPECT_EQ(cell.background, background) << "row " << row << ", column " << column;
+}
+
+TEST(DialogueEndToEnd, QuadraticWithRealRootsScreenAndColours) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("2\r1\r-3\r2\r");
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+  session.waitQuiet();
+  const auto expected = degreeTwoScreen(
+      "1", "-3", "2", "y = x^2 -3x +2",
+      "    x0 1 (reell)                  2.000000               0.000000 * i",
+      "    x0 2 (reell)                  1.000000               0.000000 * i");
+  EXPECT_EQ(firstDifferingRow(expected, shownRows(session)), "");
+
+  expectColours(session, 1, 1, 4, 7);
+  expectColours(session, 1, 4, 15, 4);
+  expectColours(session, 1, 70, 15, 4);
+  expectColours(session, 1, 71, 4, 7);
+  expectColours(session, 3, 4, 0, 7);
+  expectColours(session, 6, 51, 0, 7);
+  expectColours(session, 9, 14, 0, 7);
+  expectColours(session, 14, 4, 1, 7);
+  expectColours(session, 15, 4, 1, 7);
+  expectColours(session, 21, 13, 1, 7);
+  expectColours(session, 21, 42, 1, 7);
+  expectColours(session, 41, 4, 1, 7);
+  expectColours(session, 48, 10, 15, 1);
+  expectColours(session, 48, 72, 15, 1);
+  expectColours(session, 50, 80, 4, 7);
+  EXPECT_FALSE(session.cursorVisible());
+
+  session.type("\x1b");
+  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_TRUE(session.cursorVisible());
+}
+
+TEST(DialogueEndToEnd, QuadraticWithAComplexPair) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("2\r1\r1\r1\r");
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+  session.waitQuiet();
+  const auto expected = degreeTwoScreen(
+      "1", "1", "1", "y = x^2 +x +1",
+      "    x0 1 (imaginaer)             -0.500000               0.866025 * i",
+      "    x0 2 (imaginaer)             -0.500000              -0.866025 * i");
+  EXPECT_EQ(firstDifferingRow(expected, shownRows(session)), "");
+}
+
+TEST(DialogueEndToEnd, EchoRows) {
+  struct Case {
+    std::string typed;
+    int echoRow;
+    std::string echo;
+  };
+  const std::vector<Case> cases = {
+      {"2\r1\r-3\r2\r", 15, "y = x^2 -3x +2"},
+      {"3\r2\r0\r-1\r-5\r", 16, "y = 2x^3 -x -5"},
+      {"2\r1\r1\r0\r", 15, "y = x^2 +x"},
+      {"4\r1\r0\r0\r0\r-16\r", 17, "y = x^4 -16"},
+      {"4\r2\r0\r0\r-1\r6\r", 17, "y = 2x^4 -x +6"},
+      {"2\r2.5\r1\r-1\r", 15, "y = 2.5x^2 +x -1"},
+      {"2\r0.5\r-0.25\r1E20\r", 15, "y = .5x^2 -.25x +1D+20"},
+      {"10\r1\r0\r0\r0\r0\r0\r0\r0\r0\r0\r-1\r", 23, "y = x^10 -1"},
+      {"10\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r1\r", 23,
+       "y = x^10 +x^9 +x^8 +x^7 +x^6 +x^5 +x^4 +x^3 +x^2 +x +1"},
+  };
+  for (const Case& c : cases) {
+    VtermSession session;
+    ASSERT_TRUE(session.waitForText(kDegreePrompt));
+    session.type(c.typed);
+    ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe")) << c.echo;
+    session.waitQuiet();
+    EXPECT_EQ(session.rowText(c.echoRow), framed(4, c.echo)) << c.echo;
+  }
+}
+
+TEST(DialogueEndToEnd, DegreeTenLayout) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("10\r1\r0\r0\r0\r0\r0\r0\r0\r0\r0\r-1\r");
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+  session.waitQuiet();
+  EXPECT_EQ(session.rowText(9), framed(8, "a_10 = 1"));
+  EXPECT_EQ(session.rowText(19), framed(8, "a_0 = -1"));
+  EXPECT_EQ(session.rowText(22), framed(4, "Das Polynom"));
+  EXPECT_EQ(session.rowText(25), framed(4, "... hat die folgenden Nullstellen: "));
+  EXPECT_EQ(session.rowText(27), framed(4, kHeadings));
+  EXPECT_EQ(session.rowText(28), framed(4, kDashes));
+  for (int i = 1; i <= 10; ++i) {
+    const std::string row = session.rowText(28 + i);
+    EXPECT_EQ(row.substr(9, 4), i < 10 ? "x0 " + std::to_string(i) : "x010") << "root " << i;
+  }
+  EXPECT_EQ(session.rowText(39), framed(2));
+  EXPECT_EQ(session.rowText(40), framed(2));
+  EXPECT_EQ(session.rowText(41), framed(4, "Hinweise:"));
+  EXPECT_EQ(session.rowText(48), framed(10, kContinuation));
+}
+
+TEST(DialogueEndToEnd, RefusedDegreesAndLeadingCoefficients) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("1\r");
+  session.type("0\r");
+  session.type("-3\r");
+  session.type("11\r");
+  session.type("2\r0\r0\r0\r1\r0\r-4\r");
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+  session.waitQuiet();
+  const std::string refusal = "Falsche Eingabe, hoechster Koeffizent muss > 0 sein";
+  EXPECT_EQ(session.rowText(6), framed(4, kDegreePrompt + "2"));
+  EXPECT_EQ(session.rowText(9), framed(8, "a_2 = 0"));
+  EXPECT_EQ(session.rowText(10), framed(8, refusal));
+  EXPECT_EQ(session.rowText(12), framed(8, refusal));
+  EXPECT_EQ(session.rowText(14), framed(8, refusal));
+  EXPECT_EQ(session.rowText(15), framed(8, "a_2 = 1"));
+  EXPECT_EQ(session.rowText(21), framed(4, "y = x^2 -4"));
+  EXPECT_EQ(session.rowText(27), framed(4, "    x0 1 (reell)                  2.000000               0.000000 * i"));
+}
+
+TEST(DialogueEndToEnd, RejectedEntryWithOverflow) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("99999\r");
+  ASSERT_TRUE(session.waitForText("Korrigieren Sie die Eingabe"));
+  session.waitQuiet();
+  EXPECT_EQ(session.rowText(8), "\u00dcberlauf" + std::string(71, ' ') + kBlock);
+  EXPECT_EQ(session.rowText(9).substr(0, 27), "Korrigieren Sie die Eingabe");
+  EXPECT_EQ(session.rowText(10).substr(0, kDegreePrompt.size()), kDegreePrompt);
+  EXPECT_EQ(session.cursorRow(), 10);
+  EXPECT_EQ(session.cursorColumn(), 48);
+}
+
+TEST(DialogueEndToEnd, LongTableKeepsEveryRootAboveTheHints) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("10\rx\rx\rx\rx\r1\r0\r0\r0\r0\r0\r0\r0\r0\r0\r-1\r");
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+  session.waitQuiet();
+  int firstRoot = 0;
+  for (int row = 1; row <= 49 && firstRoot == 0; ++row) {
+    if (session.rowText(row).find("    x0 1 ") != std::string::npos) firstRoot = row;
+  }
+  ASSERT_GT(firstRoot, 0);
+  for (int i = 1; i <= 10; ++i) {
+    const std::string row = session.rowText(firstRoot + i - 1);
+    EXPECT_NE(row.find(i < 10 ? "x0 " + std::to_string(i) : "x010"), std::string::npos) << row;
+    EXPECT_NE(row.find(" * i"), std::string::npos) << row;
+  }
+  EXPECT_EQ(session.rowText(firstRoot + 11), framed(4, "Hinweise:"));
+  EXPECT_NE(session.rowText(firstRoot + 18).find(kContinuation), std::string::npos);
+}
+
+TEST(DialogueEndToEnd, RootFinderFailureIsReportedBelowTheEcho) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("2\r1E-300\r0\r1E300\r");
+  ASSERT_TRUE(session.waitForText(kKeyPrompt));
+  session.waitQuiet();
+  EXPECT_EQ(session.rowText(15), framed(4, "y = 1D-300x^2 +1D+300"));
+  EXPECT_TRUE(session.rowText(16).starts_with("\u00dcberlauf in Modul WURZELIX an Adresse ")) << session.rowText(16);
+  EXPECT_EQ(session.rowText(17), framed(2));
+  EXPECT_EQ(session.rowText(18).substr(0, kKeyPrompt.size()), kKeyPrompt);
+  session.type("x");
+  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_FALSE(session.altScreen());
+}
+
+TEST(DialogueEndToEnd, PipedRunPrintsTheFinishedScreen) {
+  const PipedRun run = runPiped("2\n1\n-3\n2\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  auto trimmed = [](std::string row) {
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+  };
+  const auto screen = degreeTwoScreen(
+      "1", "-3", "2", "y = x^2 -3x +2",
+      "    x0 1 (reell)                  2.000000               0.000000 * i",
+      "    x0 2 (reell)                  1.000000               0.000000 * i");
+  std::string expected;
+  for (const std::string& row : screen) expected += trimmed(row) + "\n";
+  EXPECT_EQ(run.output, expected);
+}
+
+}  // namespace
