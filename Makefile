@@ -36,3 +36,9 @@ bench:
 
 clean:
 	rm -rf build
+
+check-valgrind:
+	./scripts/install-deps.sh valgrind
+	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWURZELIX_TESTS=OFF >/dev/null
+	$(CMAKE) --build build/valgrind -j $(JOBS) --target wurzelix
+	./scripts/check-valgrind.sh build/valgrind/src/main/wurzelix
