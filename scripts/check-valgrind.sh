@@ -6,10 +6,10 @@ binary=${1:?usage: check-valgrind.sh BINARY}
 input=$'11\n2\n1\n-3\n2\n \n3\nx\n1\n0\n0\n-8\n \n10\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n \n2\n1'
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+status=0
 printf '%s' "$input" | valgrind --tool=memcheck --leak-check=full --show-leak-kinds=all \
-  --errors-for-leak-kinds=all --error-exitcode=99 --log-file="$log" "$binary" >/dev/null
-status=$?
-cat "$log" | grep -E 'ERROR SUMMARY|definitely|indirectly|possibly|still reachable|All heap' || true
+  --errors-for-leak-kinds=all --error-exitcode=99 --log-file="$log" "$binary" >/dev/null || status=$?
+grep -E 'ERROR SUMMARY|definitely|indirectly|possibly|still reachable|All heap' "$log" || true
 if [ $status -ne 0 ]; then
   echo "memcheck found errors (exit $status)"; cat "$log"; exit 1
 fi
