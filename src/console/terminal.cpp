@@ -1,15 +1,530 @@
-// PLACEHOLDER until the terminal backend lands: no display.
-#include "console_internal.h"
-DisplayKind displayKind() { return DisplayKind::None; }
-void startDisplay() {}
-bool provideTextMode() { return true; }
-void presentScreen() {}
-void dumpScreen() {}
-bool readKeysFromDisplay(std::vector<Key>&) { return false; }
-void discardDisplayInput() {}
-bool inputIsTerminal() { return false; }
-void writeAfterRestore(std::string_view) {}
-void displayBell() {}
-void stopDisplay() {}
-bool inputAndOutputAreTerminal() { return false; }
-std::string cp437ToUtf8(std::string_view text) { return std::string(text); }
+// The display backend: the terminal in raw mode on its alternate screen, brought up to date from the
+// screen state once per key wait; or, without a terminal, the screen as text on standard output.
+// Every way out gives the terminal back: the normal end, exit(), and the signals that end or stop.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "terminal_parts.h"
+
+namespace {
+
+constexpr int kInput = 0;
+constexpr int kOutput = 1;
+constexpr int kEscWaitMs = 25;      // a lone Esc is the Esc key after this much silence
+constexpr int kResizeWaitMs = 150;  // how long a resize request may take to show
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::size_t kRestoreCapacity = 160;
+
+// What the signal handlers touch: plain data, made ready before a handler can run.
+struct RestoreData {
+  volatile sig_atomic_t taken = 0;    // the terminal is in the program's modes
+  volatile sig_atomic_t resized = 0;  // SIGWINCH came
+  volatile sig_atomic_t resumed = 0;  // SIGCONT came: everything shown may be gone
+  bool haveTermios = false;
+  termios saved{};
+  termios raw{};
+  char leave[kRestoreCapacity] = {};
+  volatile std::size_t leaveLength = 0;
+  char enter[kRestoreCapacity] = {};
+  std::size_t enterLength = 0;
+  int wakeRead = -1;  // the handlers write a byte here so that a waiting poll wakes up
+  int wakeWrite = -1;
+};
+
+RestoreData restore;
+
+// The backend's lasting state, one instance.
+struct Backend {
+  DisplayKind kind = DisplayKind::None;
+  bool ttyInput = false;
+  TerminalFamily family = TerminalFamily::Xterm;
+  int rows = 0;  // the terminal's size now; 0 when it gives none
+  int columns = 0;
+  int startRows = 0;  // the size found at start
+  int startColumns = 0;
+  bool resizeRequested = false;
+  TerminalView view;
+  bool clearFirst = false;      // what the terminal shows is unknown: clear before drawing
+  bool showingMessage = false;  // the terminal shows the too-small message
+  int messageRows = 0;
+  int messageColumns = 0;
+  bool shapeWasChanged = false;
+  bool bellPending = false;
+  bool inputEnded = false;
+  bool outputBroken = false;
+  std::string pending;  // input bytes not yet decoded
+  std::string out;      // one frame, written at once
+};
+
+Backend backend;
+
+// --- Low level, async-signal-safe ----------------------------------------------------------------
+
+bool writeAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, data, length);
+    if (written > 0) {
+      data += written;
+      length -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) <= 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void wake() {
+  if (restore.wakeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(restore.wakeWrite, &byte, 1);
+  }
+}
+
+void leaveTerminal() {
+  if (!restore.taken) return;
+  restore.taken = 0;
+  writeAll(kOutput, restore.leave, restore.leaveLength);
+  if (restore.haveTermios) tcsetattr(kInput, TCSADRAIN, &restore.saved);
+}
+
+void enterTerminal() {
+  restore.taken = 1;  // first, so that a signal in between still restores
+  if (restore.haveTermios) tcsetattr(kInput, TCSADRAIN, &restore.raw);
+  writeAll(kOutput, restore.enter, restore.enterLength);
+}
+
+void unblock(int signalNumber) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void onEndingSignal(int signalNumber) {
+  const int savedErrno = errno;
+  leaveTerminal();
+  signal(signalNumber, SIG_DFL);  // then end by the signal as usual
+  unblock(signalNumber);
+  raise(signalNumber);
+  errno = savedErrno;
+}
+
+void onStopSignal(int);
+
+void installHandler(int signalNumber, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a waiting poll returns and sees the news
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void onStopSignal(int) {
+  const int savedErrno = errno;
+  const bool wasTaken = restore.taken;
+  leaveTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  unblock(SIGTSTP);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  installHandler(SIGTSTP, onStopSignal);
+  if (wasTaken) enterTerminal();
+  restore.resumed = 1;
+  wake();
+  errno = savedErrno;
+}
+
+void onContinueSignal(int) {
+  const int savedErrno = errno;
+  // Stopped from outside (SIGSTOP): the shell may have changed the modes meanwhile.
+  if (restore.taken && restore.haveTermios) tcsetattr(kInput, TCSADRAIN, &restore.raw);
+  restore.resumed = 1;
+  wake();
+  errno = savedErrno;
+}
+
+void onResizeSignal(int) {
+  const int savedErrno = errno;
+  restore.resized = 1;
+  wake();
+  errno = savedErrno;
+}
+
+void leaveAtExit() { leaveTerminal(); }
+
+// --- Setting up ----------------------------------------------------------------------------------
+
+// Copies `bytes` into a buffer the handlers read, with the handled signals held back meanwhile.
+void setRestoreBytes(char* buffer, std::size_t capacity, const std::string& bytes, volatile std::size_t* length) {
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  const std::size_t n = std::min(bytes.size(), capacity);
+  std::memcpy(buffer, bytes.data(), n);
+  *length = n;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+std::string numberText(int n) { return std::to_string(n); }
+
+void prepareLeaveBytes() {
+  std::string s;
+  if (backend.kind == DisplayKind::Terminal) {
+    const bool linuxConsole = backend.family == TerminalFamily::LinuxConsole;
+    s += "\x1b[0m";
+    if (backend.shapeWasChanged) s += linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+    s += "\x1b[?7h";
+    if (linuxConsole) {
+      s += "\x1b[H\x1b[2J";  // no alternate screen there: leave it clean
+    } else {
+      s += "\x1b[?1049l\x1b[?1036r";
+    }
+    if (backend.resizeRequested && backend.startRows > 0 && backend.startColumns > 0) {
+      s += "\x1b[8;" + numberText(backend.startRows) + ";" + numberText(backend.startColumns) + "t";
+    }
+    s += "\x1b[?25h";
+  }
+  setRestoreBytes(restore.leave, kRestoreCapacity, s, &restore.leaveLength);
+}
+
+void prepareEnterBytes() {
+  std::string s;
+  if (backend.kind == DisplayKind::Terminal) {
+    // alternate screen, Alt as an Esc prefix (the user's setting saved), no auto-wrap, no cursor
+    if (backend.family != TerminalFamily::LinuxConsole) s += "\x1b[?1049h\x1b[?1036s\x1b[?1036h";
+    s += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+  }
+  std::size_t length = 0;
+  const std::size_t n = std::min(s.size(), kRestoreCapacity);
+  std::memcpy(restore.enter, s.data(), n);
+  length = n;
+  restore.enterLength = length;
+}
+
+termios rawModeFrom(const termios& saved, bool keepOutput) {
+  termios raw = saved;
+  // Ctrl+C, Ctrl+Z, Ctrl+S, Ctrl+Q and Ctrl+\ arrive as keys; CR stays CR.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  // The program places every character itself; LF must not bring a CR with it.
+  if (!keepOutput) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+void readSize() {
+  winsize size{};
+  if (ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    backend.rows = size.ws_row;
+    backend.columns = size.ws_col;
+  } else {
+    backend.rows = 0;  // no size given: take it as large enough
+    backend.columns = 0;
+  }
+}
+
+bool tooSmall() {
+  return backend.rows > 0 && (backend.rows < kRows || backend.columns < kColumns);
+}
+
+int shownRows() { return backend.rows > 0 ? backend.rows : kRows; }
+int shownColumns() { return backend.columns > 0 ? backend.columns : kColumns; }
+
+// Everything shown may be wrong: draw it all again after a clear.
+void forgetView() {
+  const bool shapeChanged = backend.view.shapeChanged;
+  backend.view = TerminalView{};
+  backend.view.cursorVisible = true;  // unknown: hide it again where it must be hidden
+  backend.view.shapeChanged = shapeChanged;
+  backend.clearFirst = true;
+}
+
+// Takes the news the signal handlers left; true when the screen must be drawn again.
+bool takeSignalNews() {
+  bool news = false;
+  if (restore.resized) {
+    restore.resized = 0;
+    news = true;
+  }
+  if (restore.resumed) {
+    restore.resumed = 0;
+    news = true;
+  }
+  if (restore.wakeRead >= 0) {
+    char drain[64];
+    while (read(restore.wakeRead, drain, sizeof drain) > 0) {
+    }
+  }
+  if (news && backend.kind == DisplayKind::Terminal) {
+    readSize();
+    forgetView();
+  }
+  return news;
+}
+
+void send(const std::string& bytes) {
+  if (backend.outputBroken || bytes.empty()) return;
+  if (!writeAll(kOutput, bytes.data(), bytes.size())) backend.outputBroken = true;
+}
+
+void showTooSmallMessage() {
+  if (backend.showingMessage && backend.messageRows == backend.rows && backend.messageColumns == backend.columns) {
+    return;
+  }
+  backend.out.clear();
+  renderTooSmall(backend.rows, backend.columns, backend.view, backend.out);
+  backend.view.cursorVisible = false;
+  backend.clearFirst = false;
+  backend.showingMessage = true;
+  backend.messageRows = backend.rows;
+  backend.messageColumns = backend.columns;
+  send(backend.out);
+}
+
+// --- Reading -------------------------------------------------------------------------------------
+
+enum class Arrival { Keys, News, Ended };
+
+// Waits on the terminal: keys decoded from its bytes, or news from a signal, or the end of input.
+Arrival collectTerminalKeys(std::vector<Key>& keys) {
+  if (backend.inputEnded) return Arrival::Ended;
+  for (;;) {
+    if (!backend.pending.empty()) {
+      const std::size_t used = decodeKeys(backend.pending, false, keys);
+      backend.pending.erase(0, used);
+      if (!keys.empty()) return Arrival::Keys;
+    }
+    if (restore.resized || restore.resumed) return Arrival::News;
+    pollfd fds[2] = {{kInput, POLLIN, 0}, {restore.wakeRead, POLLIN, 0}};
+    const nfds_t count = restore.wakeRead >= 0 ? 2 : 1;
+    const int ready = poll(fds, count, backend.pending.empty() ? -1 : kEscWaitMs);
+    if (ready < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      backend.inputEnded = true;
+      return Arrival::Ended;
+    }
+    if (ready == 0) {
+      // silence after an incomplete sequence: it is complete as it stands
+      const std::size_t used = decodeKeys(backend.pending, true, keys);
+      backend.pending.erase(0, used);
+      if (!keys.empty()) return Arrival::Keys;
+      continue;
+    }
+    if (count == 2 && (fds[1].revents & POLLIN)) {
+      if (restore.resized || restore.resumed) return Arrival::News;
+      char drain[64];
+      while (read(restore.wakeRead, drain, sizeof drain) > 0) {
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      char buffer[kReadChunk];
+      const ssize_t got = read(kInput, buffer, sizeof buffer);
+      if (got > 0) {
+        backend.pending.append(buffer, static_cast<std::size_t>(got));
+      } else if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        continue;
+      } else {
+        backend.inputEnded = true;  // end of file, or the terminal is gone (EIO)
+        backend.pending.clear();
+        return Arrival::Ended;
+      }
+    }
+  }
+}
+
+bool collectStreamKeys(std::vector<Key>& keys) {
+  while (!backend.inputEnded) {
+    char buffer[kReadChunk];
+    const ssize_t got = read(kInput, buffer, sizeof buffer);
+    if (got > 0) {
+      backend.pending.append(buffer, static_cast<std::size_t>(got));
+      backend.pending.erase(0, decodeStreamBytes(backend.pending, false, keys));
+      if (!keys.empty()) return true;
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      backend.inputEnded = true;
+      decodeStreamBytes(backend.pending, true, keys);
+      backend.pending.clear();
+    }
+  }
+  return !keys.empty();
+}
+
+bool keyEndsWait(const Key& key) { return key == characterKey(27) || key == characterKey(3); }
+
+}  // namespace
+
+// --- The hooks -----------------------------------------------------------------------------------
+
+DisplayKind displayKind() { return backend.kind; }
+
+void startDisplay() {
+  signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error from write, the end of output
+  backend.ttyInput = isatty(kInput) == 1;
+  const bool ttyOutput = isatty(kOutput) == 1;
+  backend.kind = backend.ttyInput && ttyOutput ? DisplayKind::Terminal : DisplayKind::Stream;
+  if (!backend.ttyInput) return;  // nothing of the terminal is changed
+
+  const char* term = std::getenv("TERM");
+  backend.family = terminalFamilyFor(term ? term : "");
+  if (tcgetattr(kInput, &restore.saved) == 0) {
+    restore.haveTermios = true;
+    restore.raw = rawModeFrom(restore.saved, backend.kind != DisplayKind::Terminal);
+  }
+  int wakePipe[2];
+  if (pipe(wakePipe) == 0) {
+    for (const int fd : wakePipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    restore.wakeRead = wakePipe[0];
+    restore.wakeWrite = wakePipe[1];
+  }
+  if (backend.kind == DisplayKind::Terminal) {
+    readSize();
+    backend.startRows = backend.rows;
+    backend.startColumns = backend.columns;
+  }
+  prepareLeaveBytes();
+  prepareEnterBytes();
+  std::atexit(leaveAtExit);
+  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT}) {
+    installHandler(signalNumber, onEndingSignal);
+  }
+  installHandler(SIGTSTP, onStopSignal);
+  installHandler(SIGCONT, onContinueSignal);
+  if (backend.kind == DisplayKind::Terminal) installHandler(SIGWINCH, onResizeSignal);
+  enterTerminal();
+  backend.view = TerminalView{};  // the enter bytes cleared the screen and hid the cursor
+}
+
+bool provideTextMode() {
+  if (backend.kind != DisplayKind::Terminal) return true;
+  takeSignalNews();
+  readSize();
+  if (!tooSmall()) return true;
+
+  // Ask for 80 x 50 (xterm with window operations allowed, rxvt); most terminals ignore it.
+  send("\x1b[8;" + numberText(kRows) + ";" + numberText(kColumns) + "t");
+  backend.resizeRequested = true;
+  prepareLeaveBytes();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kResizeWaitMs);
+  while (!restore.resized && restore.wakeRead >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{restore.wakeRead, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+  }
+  for (;;) {
+    takeSignalNews();
+    readSize();
+    if (!tooSmall()) {
+      backend.showingMessage = false;
+      forgetView();
+      return true;
+    }
+    showTooSmallMessage();
+    std::vector<Key> keys;
+    const Arrival arrival = collectTerminalKeys(keys);
+    if (arrival == Arrival::Ended || backend.outputBroken) return false;
+    for (const Key& key : keys) {
+      if (keyEndsWait(key)) return false;  // Esc or Ctrl+C: the display cannot give 80 x 50
+    }
+  }
+}
+
+void presentScreen() {
+  if (backend.kind != DisplayKind::Terminal || backend.outputBroken || !restore.taken) return;
+  takeSignalNews();
+  const ConsoleState& screen = consoleState();
+  if (tooSmall() && screen.textModeSet) {
+    showTooSmallMessage();
+    if (backend.bellPending) send("\a");
+    backend.bellPending = false;
+    return;
+  }
+  if (backend.showingMessage) {
+    backend.showingMessage = false;
+    forgetView();
+  }
+  backend.out.clear();
+  if (backend.clearFirst) {
+    backend.out += "\x1b[0m\x1b[2J";
+    backend.view.attribute = -1;
+    backend.clearFirst = false;
+  }
+  renderScreen(screen, shownRows(), shownColumns(), backend.family, backend.view, backend.out);
+  if (backend.bellPending) backend.out.push_back('\a');
+  backend.bellPending = false;
+  send(backend.out);
+  if (backend.view.shapeChanged && !backend.shapeWasChanged) {
+    backend.shapeWasChanged = true;  // the end must give the terminal its own shape back
+    prepareLeaveBytes();
+  }
+}
+
+void dumpScreen() {
+  if (backend.kind != DisplayKind::Stream || backend.outputBroken) return;
+  std::string text;
+  for (const auto& row : consoleState().cells) {
+    std::size_t length = row.size();
+    while (length > 0 && (row[length - 1].character == ' ' || row[length - 1].character == 0)) --length;
+    for (std::size_t i = 0; i < length; ++i) appendUtf8(text, cp437Glyph(row[i].character));
+    text.push_back('\n');
+  }
+  send(text);
+}
+
+bool readKeysFromDisplay(std::vector<Key>& keys) {
+  if (!backend.ttyInput) return collectStreamKeys(keys);
+  for (;;) {
+    switch (collectTerminalKeys(keys)) {
+      case Arrival::Keys:
+        return true;
+      case Arrival::Ended:
+        return false;
+      case Arrival::News:
+        presentScreen();  // a resize or a return from a stop: everything again
+        break;
+    }
+  }
+}
+
+void discardDisplayInput() {
+  if (!backend.ttyInput) return;
+  tcflush(kInput, TCIFLUSH);
+  backend.pending.clear();
+}
+
+bool inputIsTerminal() { return backend.ttyInput; }
+
+void writeAfterRestore(std::string_view text) {
+  if (text.empty()) return;
+  writeAll(kOutput, text.data(), text.size());
+}
+
+void displayBell() {
+  if (backend.kind == DisplayKind::Terminal) backend.bellPending = true;
+}
+
+void stopDisplay() { leaveTerminal(); }
+
+bool inputAndOutputAreTerminal() { return backend.kind == DisplayKind::Terminal; }
