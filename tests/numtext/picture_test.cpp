@@ -1,0 +1,280 @@
+// Picture formatting on the screen model: field texts, whole root-table rows, rows that run past
+// column 80, the start-over of the template, the flagged field kinds and the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console_internal.h"
+#include "numtext.h"
+
+namespace {
+
+constexpr std::string_view kRootRowPicture =
+    "    x0##                 ##########.######       #########.###### * i";
+
+class PictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetConsole();
+    setTextMode(kColumns, kRows);
+    locate(1, 1);
+  }
+
+  static std::string rowText(int row) {
+    std::string text;
+    for (const Cell& cell : consoleState().cells[static_cast<std::size_t>(row - 1)]) {
+      text += static_cast<char>(cell.character);
+    }
+    return text;
+  }
+
+  // Everything written from (1, 1) up to the cursor, row after row.
+  static std::string written() {
+    const ConsoleState& s = consoleState();
+    std::string text;
+    for (int row = 1; row < s.row; ++row) text += rowText(row);
+    return text + rowText(s.row).substr(0, static_cast<std::size_t>(s.column - 1));
+  }
+
+  static std::string format(std::string_view picture, std::vector<PictureItem> items) {
+    resetConsole();
+    setTextMode(kColumns, kRows);
+    formatPicture(picture, items);
+    return written();
+  }
+
+  static int errorOf(std::string_view picture, std::vector<PictureItem> items) {
+    try {
+      formatPicture(picture, items);
+    } catch (const RunError& error) {
+      return error.number;
+    }
+    return 0;
+  }
+};
+
+std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+struct FieldCase {
+  double value;
+  std::string text;
+};
+
+TEST_F(PictureTest, TenPositionFieldWithSixDecimals) {
+  const FieldCase cases[] = {
+      {2.0, blanks(9) + "2.000000"},
+      {-0.5, blanks(8) + "-0.500000"},
+      {0.0, blanks(9) + "0.000000"},
+      {-0.0, blanks(9) + "0.000000"},
+      {-1e-12, blanks(8) + "-0.000000"},
+      {0.5, blanks(9) + "0.500000"},
+      {12345.678901234, blanks(5) + "12345.678901"},
+      {0.1234565, blanks(9) + "0.123457"},  // rounded on the 16 digits, not the double below
+      {5e-7, blanks(9) + "0.000001"},
+      {999999999.9999996, "1000000000.000000"},
+      {-999999999.9999996, "%-1000000000.000000"},
+      {1e12, "%1000000000000.000000"},
+      {1e13, "%10000000000000.000000"},  // four too wide: still the fixed form
+      {1e14, "% 100000000.000000D+06"},  // five too wide: the exponent form
+      {-1e15, "%-100000000.000000D+07"},
+      {1e111, "% 100000000.000000D+%3"},
+      {-1e-300, blanks(8) + "-0.000000"},
+      {std::numeric_limits<double>::max(), "% 179769313.486232D+%0"},
+  };
+  for (const FieldCase& c : cases) {
+    EXPECT_EQ(format("##########.######", {c.value}), c.text) << c.value;
+  }
+}
+
+TEST_F(PictureTest, NinePositionFieldWithSixDecimals) {
+  const FieldCase cases[] = {
+      {1.3228756555322954, blanks(8) + "1.322876"},
+      {-1.3228756555322954, blanks(7) + "-1.322876"},
+      {0.0, blanks(8) + "0.000000"},
+      {4e-7, blanks(8) + "0.000000"},
+      {-6e-7, blanks(7) + "-0.000001"},
+      {123456789.5, "123456789.500000"},
+      {-123456789.5, "%-123456789.500000"},
+      {-99999999.9999996, "%-100000000.000000"},
+      {-4e-7, blanks(7) + "-0.000000"},  // the sign is taken before rounding
+  };
+  for (const FieldCase& c : cases) {
+    EXPECT_EQ(format("#########.######", {c.value}), c.text) << c.value;
+  }
+}
+
+TEST_F(PictureTest, SignTakesTheLastFreePositionBeforeTheGrantedZero) {
+  EXPECT_EQ(format("#.#", {-0.5}), "-.5");
+  EXPECT_EQ(format("#.#", {0.5}), "0.5");
+  EXPECT_EQ(format("##.#", {-0.5}), "-0.5");
+  EXPECT_EQ(format(".##", {0.25}), ".25");
+}
+
+TEST_F(PictureTest, IntegerFieldShowsRootNumbers) {
+  EXPECT_EQ(format("x0##", {std::int16_t{1}}), "x0 1");
+  EXPECT_EQ(format("x0##", {std::int16_t{9}}), "x0 9");
+  EXPECT_EQ(format("x0##", {std::int16_t{10}}), "x010");
+  EXPECT_EQ(format("x0##", {std::int16_t{0}}), "x0 0");
+  EXPECT_EQ(format("x0##", {std::int16_t{-5}}), "x0-5");
+  EXPECT_EQ(format("x0##", {std::int16_t{100}}), "x0%100");
+  EXPECT_EQ(format("##", {std::int16_t{-32768}}), "%-32768");  // four too wide
+  EXPECT_EQ(format("##.#", {std::int16_t{-32768}}), "%-32768.0");
+  EXPECT_EQ(format("#", {std::int16_t{-32768}}), "%-3E+04");  // an integer's exponent letter is E
+}
+
+TEST_F(PictureTest, RootTableRows) {
+  struct RowCase {
+    std::int16_t number;
+    double real;
+    double imaginary;
+    const char* row;
+  };
+  const RowCase rows[] = {
+      {1, 2.0, 0.0, "    x0 1                          2.000000               0.000000 * i"},
+      {2, -0.5, 1.3228756555322954,
+       "    x0 2                         -0.500000               1.322876 * i"},
+      {3, -0.5, -1.3228756555322954,
+       "    x0 3                         -0.500000              -1.322876 * i"},
+      {10, 1e12, -1e-12,
+       "    x010                 %1000000000000.000000              -0.000000 * i"},
+  };
+  for (const RowCase& r : rows) {
+    const std::string text = format(kRootRowPicture, {r.number, r.real, r.imaginary});
+    EXPECT_EQ(text, r.row);
+    // The cursor stays behind the "i" on the same row: no line end.
+    EXPECT_EQ(consoleState().row, 1);
+    EXPECT_EQ(consoleState().column, static_cast<int>(std::string_view(r.row).size()) + 1);
+  }
+  EXPECT_EQ(format(kRootRowPicture, {std::int16_t{1}, 2.0, 0.0}).size(), 69u);
+}
+
+TEST_F(PictureTest, WideRowContinuesOnTheNextRowCharacterByCharacter) {
+  // Starting at column 20, a 69-character row reaches column 80 after 61 characters; the rest
+  // continues at column 1 of the next row, nothing is moved as a whole.
+  locate(5, 20);
+  const std::vector<PictureItem> items{std::int16_t{4}, -1e14, 123456789.5};
+  formatPicture(kRootRowPicture, items);
+  const std::string expected =
+      "    x0 4                 %-100000000.000000D+06       123456789.500000 * i";
+  ASSERT_EQ(expected.size(), 74u);
+  EXPECT_EQ(rowText(5).substr(19), expected.substr(0, 61));
+  EXPECT_EQ(rowText(5).substr(0, 19), blanks(19));
+  EXPECT_EQ(rowText(6).substr(0, 13), expected.substr(61));
+  EXPECT_EQ(rowText(6).substr(13), blanks(80 - 13));
+  EXPECT_EQ(consoleState().row, 6);
+  EXPECT_EQ(consoleState().column, 14);
+}
+
+TEST_F(PictureTest, RowEndingAtColumn80LeavesTheFullRowState) {
+  locate(7, 12);  // 69 characters from column 12 end exactly at column 80
+  const std::vector<PictureItem> items{std::int16_t{1}, 2.0, 0.0};
+  formatPicture(kRootRowPicture, items);
+  EXPECT_EQ(rowText(7).substr(11), "    x0 1                          2.000000               0.000000 * i");
+  EXPECT_EQ(consoleState().row, 7);
+  EXPECT_EQ(consoleState().column, kFullRow);
+  EXPECT_EQ(rowText(8), blanks(80));
+}
+
+TEST_F(PictureTest, RowsOnTheLastScrollingRowScrollTheScreenUp) {
+  locate(49, 30);
+  const std::vector<PictureItem> items{std::int16_t{2}, -0.5, 1.3228756555322954};
+  formatPicture(kRootRowPicture, items);
+  const std::string row = "    x0 2                         -0.500000               1.322876 * i";
+  EXPECT_EQ(rowText(48).substr(29), row.substr(0, 51));
+  EXPECT_EQ(rowText(49).substr(0, 18), row.substr(51));
+  EXPECT_EQ(consoleState().row, 49);
+}
+
+TEST_F(PictureTest, MoreItemsThanFieldsStartTheTemplateOver) {
+  EXPECT_EQ(format("<##>", {std::int16_t{1}, std::int16_t{2}, std::int16_t{3}}), "< 1>< 2>< 3>");
+  EXPECT_EQ(format("a##b##c", {std::int16_t{1}, std::int16_t{2}, std::int16_t{3}}),
+            "a 1b 2ca 3b");
+}
+
+TEST_F(PictureTest, FewerItemsThanFieldsEndBeforeTheFirstFieldWithoutAnItem) {
+  EXPECT_EQ(format("a##b##c", {std::int16_t{1}}), "a 1b");
+  EXPECT_EQ(format(kRootRowPicture, {std::int16_t{3}, 2.0}),
+            "    x0 3                          2.000000       ");
+}
+
+TEST_F(PictureTest, LiteralsAndEscapes) {
+  EXPECT_EQ(format("_##=##", {std::int16_t{7}}), "#7=");            // escaped #, then a 1-position field
+  EXPECT_EQ(format("__##", {std::int16_t{7}}), "_ 7");              // escaped _
+  EXPECT_EQ(format("##_!", {std::int16_t{7}}), " 7!");              // escaped text field
+  EXPECT_EQ(format("* $ ##", {std::int16_t{7}}), "* $  7");         // single * and $
+  EXPECT_EQ(format("a. ##.", {std::int16_t{7}}), "a.  7.");         // . not before #; ##. has a point
+  EXPECT_EQ(format("+ ##", {std::int16_t{7}}), "+  7");             // + not before a field
+  EXPECT_EQ(format("\\ x\\ ##", {std::int16_t{7}}), "\\ x\\  7");   // backslashes with a non-blank
+  EXPECT_EQ(format("##_", {std::int16_t{7}}), " 7_");               // _ as the last character
+}
+
+TEST_F(PictureTest, FlaggedNumericFields) {
+  struct FlagCase {
+    const char* picture;
+    PictureItem item;
+    const char* text;
+  };
+  const FlagCase cases[] = {
+      {"#,###,###.##", 1234567.891, "1,234,567.89"},
+      {"#,###,###.##", -1234.5, "   -1,234.50"},
+      {"#,###.##", 0.5, "    0.50"},
+      {"**##.##", 3.25, "***3.25"},
+      {"**##.##", -3.25, "**-3.25"},
+      {"$$##.##", 3.25, "  $3.25"},
+      {"$$##.##", -3.25, " -$3.25"},
+      {"**$##.##", 3.25, "***$3.25"},
+      {"+##.##", 3.25, " +3.25"},
+      {"+##.##", -3.25, " -3.25"},
+      {"+##.##", 0.0, " +0.00"},
+      {"##.##-", -3.25, " 3.25-"},
+      {"##.##-", 3.25, " 3.25 "},
+      {"##.##+", 3.25, " 3.25+"},
+      {"##.##+", -3.25, " 3.25-"},
+      {"##.##^^^^", 1234.5, " 1.23D+03"},
+      {"##.##^^^^", -0.0012345, "-1.23D-03"},
+      {"##.##^^^^^", 1e-300, " 1.00D-300"},
+      {"###^^^^", std::int16_t{-1234}, "-12E+02"},
+      {"##.##^^^^", 0.0, " 0.00D+00"},
+      {"##.##^^^^-", -1234.5, "12.35D+02-"},
+      {"+##.##^^^^", 1234.5, "+12.35D+02"},
+      {"**#", 123456789.0, "% 12D+07"},
+      {"+#.#", 12345678.0, "%+1.2D+07"},  // five too wide, the flags keep their signs
+  };
+  for (const FlagCase& c : cases) {
+    EXPECT_EQ(format(c.picture, {c.item}), c.text) << c.picture;
+  }
+}
+
+TEST_F(PictureTest, TextFields) {
+  EXPECT_EQ(format("[!]", {std::string("xyz")}), "[x]");
+  EXPECT_EQ(format("[!]", {std::string()}), "[ ]");
+  EXPECT_EQ(format("[&]", {std::string("xyz")}), "[xyz]");
+  EXPECT_EQ(format("[\\  \\]", {std::string("ab")}), "[ab  ]");
+  EXPECT_EQ(format("[\\  \\]", {std::string("abcdefg")}), "[abcd]");
+  EXPECT_EQ(format("[\\\\]", {std::string("abc")}), "[ab]");
+  EXPECT_EQ(format("& has ##", {std::string("Grad"), std::int16_t{3}}), "Grad has  3");
+}
+
+TEST_F(PictureTest, FieldsOfTwentyFourCharactersAreTheLongest) {
+  const std::string longest = std::string(17, '#') + "." + std::string(6, '#');
+  EXPECT_EQ(format(longest, {1.5}), blanks(16) + "1.500000");
+  resetConsole();
+  setTextMode(kColumns, kRows);
+  EXPECT_EQ(errorOf(std::string(18, '#') + "." + std::string(6, '#'), {1.5}), kIllegalFunctionCall);
+  EXPECT_EQ(errorOf(std::string(25, '#'), {std::int16_t{1}}), kIllegalFunctionCall);
+}
+
+TEST_F(PictureTest, RunErrorsFiveAndThirteen) {
+  EXPECT_EQ(errorOf("", {1.0}), kIllegalFunctionCall);
+  EXPECT_EQ(errorOf("no field here", {1.0}), kIllegalFunctionCall);
+  EXPECT_EQ(errorOf("_# escaped", {1.0}), kIllegalFunctionCall);
+  EXPECT_EQ(errorOf("##", {std::string("text")}), kTypeMismatch);
+  EXPECT_EQ(errorOf("!", {1.0}), kTypeMismatch);
+  EXPECT_EQ(errorOf("&", {std::int16_t{1}}), kTypeMismatch);
+  EXPECT_EQ(errorOf("##", {1.0}), 0);
+}
+
+}  // namespace
