@@ -57,7 +57,7 @@ TEST_P(ExternalSignal, WhileDrawingRestores) {
 INSTANTIATE_TEST_SUITE_P(Signals, ExternalSignal,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
                                            SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGQUIT, "SIGQUIT"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& signalCase) { return std::string(signalCase.param.name); });
 
 TEST(ExternalStop, StopAndContinueGiveTheSameScreenBack) {
   VtermSession session;
