@@ -8,7 +8,6 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr std::uint8_t kBackspace = 8;
-constexpr std::size_t kLongestSequence = 32;  // longer "sequences" are garbage, dropped as one key
 
 // Modifier bits of xterm's parameter (value - 1).
 constexpr int kShiftBit = 1;
@@ -186,10 +185,6 @@ Scan scanCsi(std::string_view bytes, std::size_t& length, Key& key) {
   std::size_t intermediatesStart = 0;
   for (; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    if (i >= kLongestSequence) {
-      length = i;
-      return Scan::Broken;
-    }
     if (c >= 0x30 && c <= 0x3F) {  // parameter bytes
       if (intermediatesStart != 0) {
         length = i;
