@@ -66,6 +66,24 @@ TEST(Harness, TerminalModesAndTheirRestore) {
   EXPECT_EQ(session.screenText().find("ready"), std::string::npos);  // the main screen is back
 }
 
+TEST(Harness, TerminalModesAreComparedWithTheStart) {
+  VtermSession changed(shell("stty raw -echo; exit 0"));
+  EXPECT_EQ(changed.waitExit(), 0);
+  EXPECT_NE(changed.terminalModeChanges(), "");
+  VtermSession restored(shell(R"(saved=$(stty -g); stty raw -echo; stty "$saved"; exit 0)"));
+  EXPECT_EQ(restored.waitExit(), 0);
+  EXPECT_EQ(restored.terminalModeChanges(), "");
+}
+
+TEST(Harness, WaitUntilSeesAConditionOnTheScreen) {
+  VtermSession session(shell(R"(printf 'one'; read x; printf '\033[H\033[2Jtwo'; read x)"));
+  ASSERT_TRUE(session.waitForText("one"));
+  session.type("\r");
+  EXPECT_TRUE(session.waitUntil([](const VtermSession& s) { return s.screenText().find("one") == std::string::npos; }))
+      << session.screenText();
+  EXPECT_FALSE(session.waitUntil([](const VtermSession& s) { return s.exited(); }, std::chrono::milliseconds(100)));
+}
+
 TEST(Harness, EnvironmentIsCleanWithTheGivenTerm) {
   setenv("HARNESS_LEAK", "leaked", 1);
   SessionOptions options =

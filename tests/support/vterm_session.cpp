@@ -9,7 +9,9 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -141,6 +144,7 @@ struct VtermSession::Impl {
   bool altScreen = false;
   int lastCursorStyle = -1;
   std::string styleScan;  // tail of the output that may hold an unfinished CSI Ps SP q
+  termios startModes{};
 
   static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<Impl*>(user);
@@ -308,10 +312,22 @@ VtermSession::VtermSession(const SessionOptions& options) : impl_(new Impl) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(self.rows);
   size.ws_col = static_cast<unsigned short>(self.columns);
-  const pid_t pid = forkpty(&self.master, nullptr, nullptr, &size);
-  if (pid == 0) execInChild(argvPointers, envPointers);
+  int slave = -1;
+  if (openpty(&self.master, &slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty failed: " << std::strerror(errno);
+    self.reaped = true;
+    return;
+  }
+  tcgetattr(slave, &self.startModes);  // before the child can change anything
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(self.master);
+    if (login_tty(slave) != 0) _exit(126);
+    execInChild(argvPointers, envPointers);
+  }
+  close(slave);
   if (pid < 0) {
-    ADD_FAILURE() << "forkpty failed: " << std::strerror(errno);
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
     self.reaped = true;
     return;
   }
@@ -406,6 +422,20 @@ int VtermSession::waitExit(std::chrono::milliseconds timeout) {
   return self.reaped ? self.exitStatus : -1;
 }
 
+bool VtermSession::waitUntil(const std::function<bool(const VtermSession&)>& condition,
+                             std::chrono::milliseconds timeout) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition(*this)) return true;
+    if (Clock::now() >= deadline) return false;
+    if (!self.masterOpen && self.reaped) return condition(*this);
+    self.pump(std::min(millisecondsUntil(deadline), 100));
+    while (self.pump(0)) {
+    }
+  }
+}
+
 bool VtermSession::exited() const {
   impl_->checkChild();
   return impl_->reaped;
@@ -455,6 +485,28 @@ SeenCursorShape VtermSession::cursorShape() const { return impl_->cursorShape; }
 bool VtermSession::altScreen() const { return impl_->altScreen; }
 int VtermSession::bellCount() const { return impl_->bells; }
 int VtermSession::lastCursorStyleRequest() const { return impl_->lastCursorStyle; }
+std::string VtermSession::terminalModeChanges() const {
+  termios now{};
+  if (impl_->master < 0 || tcgetattr(impl_->master, &now) != 0) return "terminal modes unreadable";
+  const termios& start = impl_->startModes;
+  std::ostringstream changes;
+  changes << std::hex;
+  const auto flag = [&](const char* name, tcflag_t before, tcflag_t after) {
+    if (before != after) changes << name << " " << before << " -> " << after << "; ";
+  };
+  flag("iflag", start.c_iflag, now.c_iflag);
+  flag("oflag", start.c_oflag, now.c_oflag);
+  flag("cflag", start.c_cflag, now.c_cflag);
+  flag("lflag", start.c_lflag, now.c_lflag);
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (start.c_cc[i] != now.c_cc[i]) {
+      changes << "c_cc[" << std::dec << i << std::hex << "] " << int{start.c_cc[i]} << " -> " << int{now.c_cc[i]}
+              << "; ";
+    }
+  }
+  return changes.str();
+}
+
 const std::string& VtermSession::output() const { return impl_->output; }
 int VtermSession::rows() const { return impl_->rows; }
 int VtermSession::columns() const { return impl_->columns; }

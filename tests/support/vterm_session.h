@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ class VtermSession {
   // Reads output until the program has exited; returns its exit status (or 128 + signal), -1 when
   // it is still running at the timeout.
   int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads output until `condition` holds for the screen, or until the timeout; true if it held.
+  bool waitUntil(const std::function<bool(const VtermSession&)>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool exited() const;
 
   // Screen as shown: row 1..rows, column 1..columns.
@@ -59,6 +63,9 @@ class VtermSession {
   // The parameter of the last cursor-style request (CSI Ps SP q) the program sent, -1 if none;
   // 0 asks for the terminal's own shape, which libvterm shows as a block.
   int lastCursorStyleRequest() const;
+  // How the pty's modes (termios flags and control characters) differ from those it had before the
+  // program started; empty when they are the same. Still readable after the program has ended.
+  std::string terminalModeChanges() const;
   const std::string& output() const;  // every byte the program wrote
 
   int rows() const;
