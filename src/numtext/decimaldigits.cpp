@@ -1,5 +1,6 @@
 // Decimal digits of a double through 80-bit arithmetic: scale by a power of ten into [0.1, 1),
 // add a fixed increment just short of half a unit of the 16th digit and take 16 digits exactly.
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -35,9 +36,49 @@ ExtendedBits bitsOf(long double v) {
   return bits;
 }
 
+// The 80-bit form of a finite nonzero double's magnitude, taken from the double's own bits (the
+// same values the conversion to long double gives, without a round trip through memory).
+ExtendedBits extendedBitsOf(std::uint64_t doubleBits) {
+  constexpr int kDoubleBias = 1023;
+  const std::uint64_t fraction = doubleBits & ((std::uint64_t{1} << 52) - 1);
+  const int exponent = static_cast<int>((doubleBits >> 52) & 0x7FF);
+  if (exponent != 0) {
+    return {(std::uint64_t{1} << 63) | (fraction << 11), exponent - kDoubleBias + kExtendedBias};
+  }
+  // Subnormal: fraction * 2^-1074, normalised so that its top bit is bit 63.
+  const int leading = std::countl_zero(fraction);
+  return {fraction << leading, kExtendedBias - 1074 + 63 - leading};
+}
+
 // Floor division for a positive divisor.
 constexpr std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the 4 digits of value (below 10000, leading zeros included) to out[0..3].
+void writeFourDigits(std::uint32_t value, char* out) {
+  std::memcpy(out, &kDigitPairs[2 * (value / 100)], 2);
+  std::memcpy(out + 2, &kDigitPairs[2 * (value % 100)], 2);
+}
+
+// Writes the 16 digits of value (below 10^16, leading zeros included) to out[0..15]; four
+// independent groups, so the divisions do not wait on each other.
+void writeSixteenDigits(std::uint64_t value, char* out) {
+  const std::uint64_t high = value / 100'000'000;
+  const std::uint64_t low = value % 100'000'000;
+  writeFourDigits(static_cast<std::uint32_t>(high / 10'000), out);
+  writeFourDigits(static_cast<std::uint32_t>(high % 10'000), out + 4);
+  writeFourDigits(static_cast<std::uint32_t>(low / 10'000), out + 8);
+  writeFourDigits(static_cast<std::uint32_t>(low % 10'000), out + 12);
 }
 
 // Writes `count` digits of `value` (leading zeros included) into out[0..count-1].
@@ -76,23 +117,25 @@ DecimalDigits toDecimalDigits(std::int16_t n) {
 DecimalDigits toDecimalDigits(double x) {
   DecimalDigits d;
   if (x == 0.0) return d;  // also -0: blank sign, digit 0
-  d.sign = std::signbit(x) ? '-' : ' ';
+  const std::uint64_t doubleBits = std::bit_cast<std::uint64_t>(x);
+  d.sign = (doubleBits >> 63) != 0 ? '-' : ' ';
   const long double a = std::fabs(static_cast<long double>(x));  // exact; subnormals become normal
 
   // The estimate of the point position from the exponent and the top 8 bits: k or k + 1.
-  const ExtendedBits bits = bitsOf(a);
+  const ExtendedBits bits = extendedBitsOf(doubleBits);
   const std::int64_t e = bits.biasedExponent;
   const std::int64_t top = static_cast<std::int64_t>(bits.significand >> 56);
   int k = static_cast<int>(floorDivide(19728 * e + 77 * (e / 256) + 154 * top - 323162868, 65536));
 
-  // s = a * 10^-k, one table factor per octal digit of |k|, lowest first, each product rounded.
-  long double s = a;
+  // s = a * 10^-k, one table factor per nonzero octal digit of |k|, lowest first, each product
+  // rounded to the 64-bit significand.
   const std::array<long double, 19>& factors = k > 0 ? kNegativePowersOfTen : kPowersOfTen;
-  int rest = k < 0 ? -k : k;
-  for (int group = 0; rest != 0; ++group, rest /= 8) {
-    assert(group < 3);
-    const int octal = rest % 8;
-    if (octal != 0) s *= factors[static_cast<std::size_t>(group * 7 + octal - 1)];
+  const unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
+  assert(magnitude < 6 * 64);
+  long double s = a;
+  for (unsigned group = 0; group < 3; ++group) {
+    const unsigned octal = (magnitude >> (3 * group)) & 7;
+    if (octal != 0) s *= factors[group * 7 + octal - 1];
   }
   if (s >= kScaleLimit) {
     s *= kNegativePowersOfTen[0];
@@ -108,7 +151,7 @@ DecimalDigits toDecimalDigits(double x) {
   const std::uint64_t digits = static_cast<std::uint64_t>((units * kTenPow16) >> 67);
   assert(digits >= kTenPow16 / 10 && digits < kTenPow16);
 
-  writeDigits(digits, d.digits.data(), kMaxDigits);
+  writeSixteenDigits(digits, d.digits.data());
   d.count = kMaxDigits;
   d.exponent = static_cast<std::int16_t>(k - kMaxDigits);
   dropTrailingZeros(d);
