@@ -122,6 +122,9 @@ const std::vector<ParseCase> kParseCases = {
     // more than 18 significant digits: dropped without rounding, still counting for the point
     {"1234567890123456789", kDouble, kValue, 1234567890123456780.0},
     {"0.0000123456789012345678999", kDouble, kValue, 0.0000123456789012345678},
+    // 64-bit scaling lands exactly on a midpoint between doubles; the value itself lies beside it
+    {"898368744638175482E7", kDouble, kValue, 8.9836874463817543e24},
+    {"366293840086974097E4", kDouble, kValue, 3.6629384008697412e21},
     {"9007199254740993", kDouble, kValue, 9007199254740992.0},  // the midpoint: to even
     {"9007199254740995", kDouble, kValue, 9007199254740996.0},
     // the ends of the double range
