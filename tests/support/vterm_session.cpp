@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -122,12 +123,46 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   _exit(127);
 }
 
+// The session leader on the pty, in the child: it starts the program in a process group of its own
+// in the foreground, as a shell does, so that job control works (stop signals reach an orphaned group
+// in vain), then ends as the program ended.
+[[noreturn]] void runAsShell(int pidPipe, std::vector<char*>& argv, std::vector<char*>& envp) {
+  const pid_t program = fork();
+  if (program == 0) {
+    ::signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    execInChild(argv, envp);
+  }
+  if (program < 0) _exit(125);
+  setpgid(program, program);
+  while (::write(pidPipe, &program, sizeof program) < 0 && errno == EINTR) {
+  }
+  close(pidPipe);
+  close_range(3, ~0U, 0);
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0) {
+    if (errno != EINTR) _exit(124);
+  }
+  if (WIFSIGNALED(status)) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(WTERMSIG(status), SIG_DFL);
+    sigset_t all;
+    sigemptyset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 123);
+}
+
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
 
 struct VtermSession::Impl {
-  pid_t pid = -1;
+  pid_t pid = -1;     // the program
+  pid_t leader = -1;  // the session leader that started it, as a shell does; its status is the program's
   int master = -1;
   bool masterOpen = false;  // false once the slave side is gone (EIO)
   bool reaped = false;
@@ -212,8 +247,8 @@ struct VtermSession::Impl {
   void checkChild() {
     if (reaped) return;
     int status = 0;
-    const pid_t result = waitpid(pid, &status, WNOHANG);
-    if (result == pid) {
+    const pid_t result = waitpid(leader, &status, WNOHANG);
+    if (result == leader) {
       reaped = true;
       exitStatus = exitStatusOf(status);
     }
@@ -319,19 +354,40 @@ VtermSession::VtermSession(const SessionOptions& options) : impl_(new Impl) {
     return;
   }
   tcgetattr(slave, &self.startModes);  // before the child can change anything
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(self.master);
-    if (login_tty(slave) != 0) _exit(126);
-    execInChild(argvPointers, envPointers);
-  }
-  close(slave);
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+  int pidPipe[2];
+  if (pipe2(pidPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed: " << std::strerror(errno);
+    close(slave);
     self.reaped = true;
     return;
   }
-  self.pid = pid;
+  const pid_t leader = fork();
+  if (leader == 0) {
+    close(self.master);
+    close(pidPipe[0]);
+    if (login_tty(slave) != 0) _exit(126);
+    runAsShell(pidPipe[1], argvPointers, envPointers);
+  }
+  close(slave);
+  close(pidPipe[1]);
+  if (leader < 0) {
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    close(pidPipe[0]);
+    self.reaped = true;
+    return;
+  }
+  self.leader = leader;
+  pid_t program = -1;
+  ssize_t got = -1;
+  do {
+    got = ::read(pidPipe[0], &program, sizeof program);
+  } while (got < 0 && errno == EINTR);
+  close(pidPipe[0]);
+  if (got != static_cast<ssize_t>(sizeof program)) {
+    ADD_FAILURE() << "the program did not start";
+    program = -1;
+  }
+  self.pid = program;
   self.masterOpen = true;
   fcntl(self.master, F_SETFD, FD_CLOEXEC);
   setNonBlocking(self.master);
@@ -339,10 +395,11 @@ VtermSession::VtermSession(const SessionOptions& options) : impl_(new Impl) {
 
 VtermSession::~VtermSession() {
   Impl& self = *impl_;
-  if (self.pid > 0 && !self.reaped) {
-    kill(self.pid, SIGKILL);
+  if (self.leader > 0 && !self.reaped) {
+    if (self.pid > 0) kill(self.pid, SIGKILL);
+    kill(self.leader, SIGKILL);
     int status = 0;
-    while (waitpid(self.pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(self.leader, &status, 0) < 0 && errno == EINTR) {
     }
   }
   if (self.master >= 0) close(self.master);
