@@ -29,6 +29,7 @@ struct RestoreData {
   volatile sig_atomic_t taken = 0;    // the terminal is in the program's modes
   volatile sig_atomic_t resized = 0;  // SIGWINCH came
   volatile sig_atomic_t resumed = 0;  // SIGCONT came: everything shown may be gone
+  volatile sig_atomic_t reentered = 0;  // the modes were set again: cursor hidden, own shape
   bool haveTermios = false;
   termios saved{};
   termios raw{};
@@ -141,7 +142,10 @@ void onStopSignal(int) {
   unblock(SIGTSTP);
   raise(SIGTSTP);  // stops here until SIGCONT
   installHandler(SIGTSTP, onStopSignal);
-  if (wasTaken) enterTerminal();
+  if (wasTaken) {
+    enterTerminal();
+    restore.reentered = 1;
+  }
   restore.resumed = 1;
   wake();
   errno = savedErrno;
@@ -247,12 +251,14 @@ bool tooSmall() {
 int shownRows() { return backend.rows > 0 ? backend.rows : kRows; }
 int shownColumns() { return backend.columns > 0 ? backend.columns : kColumns; }
 
-// Everything shown may be wrong: draw it all again after a clear.
-void forgetView() {
-  const bool shapeChanged = backend.view.shapeChanged;
+// Every cell shown may be wrong: draw them all again after a clear. The cursor keeps its state
+// unless the modes were set again, which hides it and leaves the terminal's own shape.
+void forgetView(bool reentered) {
+  const TerminalView old = backend.view;
   backend.view = TerminalView{};
-  backend.view.cursorVisible = true;  // unknown: hide it again where it must be hidden
-  backend.view.shapeChanged = shapeChanged;
+  backend.view.cursorVisible = reentered ? false : old.cursorVisible;
+  backend.view.shape = reentered ? CursorShape::Hidden : old.shape;
+  backend.view.shapeChanged = old.shapeChanged;
   backend.clearFirst = true;
 }
 
@@ -273,8 +279,10 @@ bool takeSignalNews() {
     }
   }
   if (news && backend.kind == DisplayKind::Terminal) {
+    const bool reentered = restore.reentered != 0;
+    restore.reentered = 0;
     readSize();
-    forgetView();
+    forgetView(reentered);
   }
   return news;
 }
@@ -438,7 +446,7 @@ bool provideTextMode() {
     readSize();
     if (!tooSmall()) {
       backend.showingMessage = false;
-      forgetView();
+      forgetView(false);
       return true;
     }
     showTooSmallMessage();
@@ -463,7 +471,7 @@ void presentScreen() {
   }
   if (backend.showingMessage) {
     backend.showingMessage = false;
-    forgetView();
+    forgetView(false);
   }
   backend.out.clear();
   if (backend.clearFirst) {
