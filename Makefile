@@ -34,6 +34,11 @@ bench:
 	$(CMAKE) --build build/bench -j $(JOBS)
 	./scripts/run-benchmarks.sh build/bench
 
+# libFuzzer targets (clang), each run for FUZZ_SECONDS (default 60).
+fuzz:
+	./scripts/install-deps.sh fuzz
+	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) ./scripts/fuzz.sh
+
 clean:
 	rm -rf build
 
