@@ -91,6 +91,11 @@ std::optional<std::string> rewriteGap(const ConsoleState& screen, const Terminal
   return s;
 }
 
+std::string joined(std::string first, std::string_view second) {
+  first += second;
+  return first;
+}
+
 // The shortest bytes that bring the cursor from where the view has it to (row, column).
 void moveCursor(const ConsoleState& screen, TerminalView& view, int row, int column, std::string& out) {
   if (view.row == row && view.column == column) return;
@@ -100,7 +105,7 @@ void moveCursor(const ConsoleState& screen, TerminalView& view, int row, int col
   };
   const std::string fromColumnOne = column == 1 ? std::string{} : csiCount(column - 1, 'C');
   if (view.row == row) {
-    consider("\r" + fromColumnOne);
+    consider(joined("\r", fromColumnOne));
     if (view.column > 0 && column > view.column) {
       consider(csiCount(column - view.column, 'C'));
       if (auto gap = rewriteGap(screen, view, row, view.column, column)) consider(*gap);
@@ -110,7 +115,9 @@ void moveCursor(const ConsoleState& screen, TerminalView& view, int row, int col
     }
   } else if (view.row > 0 && row > view.row) {
     const auto down = static_cast<std::size_t>(row - view.row);
-    consider("\r" + std::string(down, '\n') + fromColumnOne);
+    std::string lines(down + 1, '\n');
+    lines[0] = '\r';
+    consider(joined(std::move(lines), fromColumnOne));
     if (view.column == column) {
       consider(std::string(down, '\n'));
       consider(csiCount(row - view.row, 'B'));

@@ -1,0 +1,296 @@
+// The terminal output of the real program on a pseudo-terminal, against an ncurses program that
+// draws the same first screen, measured in the same run: bytes for the first frame, for one typed
+// character and for a new pass; instructions from exec to the first frame (callgrind); peak memory.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef WURZELIX_NCURSES_PEER
+#include <clocale>
+#include <curses.h>
+#endif
+
+#include "mainloop.h"
+#include "terminal_parts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Goals, and what ncurses needed for the same screens on the machine where they were set.
+constexpr double kGoalFirstFrame = 1760;
+constexpr double kGoalTypedCharacter = 35;
+constexpr double kGoalUnchangedPass = 74;
+constexpr double kGoalInstructions = 3e6;
+constexpr double kGoalRssKiB = 4096;
+
+struct Child {
+  int master = -1;
+  pid_t pid = -1;
+};
+
+Child spawn(const std::vector<std::string>& argv, const std::string& term) {
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  Child child;
+  child.pid = forkpty(&child.master, nullptr, nullptr, &size);
+  if (child.pid < 0) {
+    std::perror("forkpty");
+    std::exit(1);
+  }
+  if (child.pid == 0) {
+    setenv("TERM", term.c_str(), 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// Reads until no byte came for `quiet` after the first one; returns what came.
+std::string readUntilQuiet(const Child& child, milliseconds quiet, milliseconds timeout = milliseconds(20000)) {
+  std::string got;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    const auto wait = got.empty() ? std::chrono::duration_cast<milliseconds>(deadline - now) : quiet;
+    pollfd p{child.master, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(wait.count()));
+    if (ready <= 0) {
+      if (ready < 0 && errno == EINTR) continue;
+      break;
+    }
+    char buffer[65536];
+    const ssize_t n = read(child.master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+void type(const Child& child, std::string_view bytes) {
+  if (write(child.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
+}
+
+// Ends the child with SIGTERM; its peak resident memory in KiB.
+long finish(Child& child) {
+  kill(child.pid, SIGTERM);
+  readUntilQuiet(child, milliseconds(100), milliseconds(2000));
+  int status = 0;
+  rusage usage{};
+  wait4(child.pid, &status, 0, &usage);
+  close(child.master);
+  return usage.ru_maxrss;
+}
+
+struct Figures {
+  std::size_t firstFrame = 0;
+  std::size_t typedCharacter = 0;
+  std::size_t newPass = 0;
+  long rssKiB = 0;
+};
+
+const milliseconds kQuiet(300);
+
+// The program: first frame (up to the degree prompt), the degree typed, a whole pass, a new pass.
+Figures measureProgram(const std::string& term) {
+  Child child = spawn({WURZELIX_BINARY}, term);
+  Figures f;
+  f.firstFrame = readUntilQuiet(child, kQuiet).size();
+  type(child, "2");
+  f.typedCharacter = readUntilQuiet(child, kQuiet).size();
+  type(child, "\r1\r-3\r2\r");
+  readUntilQuiet(child, kQuiet);
+  type(child, "x");
+  f.newPass = readUntilQuiet(child, kQuiet).size();
+  f.rssKiB = finish(child);
+  return f;
+}
+
+// Instructions from exec until the first frame stands, counted by callgrind.
+std::optional<double> instructionsToFirstFrame(const std::vector<std::string>& command, const std::string& term) {
+  if (std::system("valgrind --version >/dev/null 2>&1") != 0) return std::nullopt;
+  char outName[] = "/tmp/terminal_bench_callgrind_XXXXXX";
+  const int fd = mkstemp(outName);
+  if (fd < 0) return std::nullopt;
+  close(fd);
+  std::vector<std::string> argv = {"/usr/bin/env", "valgrind", "--tool=callgrind", "--log-file=/dev/null",
+                                   std::string("--callgrind-out-file=") + outName};
+  argv.insert(argv.end(), command.begin(), command.end());
+  Child child = spawn(argv, term);
+  readUntilQuiet(child, milliseconds(1500), milliseconds(60000));
+  finish(child);
+  std::ifstream in(outName);
+  std::string line;
+  std::optional<double> total;
+  while (std::getline(in, line)) {
+    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) total = std::strtod(line.c_str() + 8, nullptr);
+  }
+  std::remove(outName);
+  return total;
+}
+
+// The renderer alone: the frame drawn again on an unchanged screen, as a new pass starts.
+std::size_t unchangedPassBytes() {
+  resetConsole();
+  setTextMode(kColumns, kRows);
+  TerminalView view;
+  std::string out;
+  drawFrame();
+  renderScreen(consoleState(), kRows, kColumns, TerminalFamily::Xterm, view, out);
+  drawFrame();
+  out.clear();
+  renderScreen(consoleState(), kRows, kColumns, TerminalFamily::Xterm, view, out);
+  return out.size();
+}
+
+void row(const char* what, double value, double goal, std::optional<double> peer) {
+  std::printf("  %-44s %12.0f   goal %10.0f  (%5.2f of goal)", what, value, goal, goal > 0 ? value / goal : 0.0);
+  if (peer && *peer > 0) std::printf("   ncurses %10.0f  (%5.2f of ncurses)", *peer, value / *peer);
+  std::printf("\n");
+}
+
+#ifdef WURZELIX_NCURSES_PEER
+// The peer: the same first screen drawn with ncurses; a key echoes a digit at the cursor, a second
+// key draws the same screen again as a new pass does.
+constexpr int kAnsi[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN, COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW,
+                          COLOR_WHITE};
+
+attr_t peerColour(int foreground, int background) {
+  const short pair = static_cast<short>(1 + foreground * 8 + background);
+  const bool bright = foreground >= 8;
+  if (COLORS >= 16) {
+    init_pair(pair, static_cast<short>(kAnsi[foreground & 7] + (bright ? 8 : 0)), static_cast<short>(kAnsi[background]));
+    return COLOR_PAIR(pair);
+  }
+  init_pair(pair, static_cast<short>(kAnsi[foreground & 7]), static_cast<short>(kAnsi[background]));
+  return COLOR_PAIR(pair) | (bright ? A_BOLD : 0);
+}
+
+void peerText(int row, int column, const char* text, attr_t colour) {
+  attrset(colour);
+  mvaddstr(row - 1, column - 1, text);
+}
+
+void peerFrame() {
+  const attr_t grey = peerColour(4, 7);
+  bkgdset(' ' | grey);
+  erase();
+  cchar_t block;
+  const wchar_t blockText[] = {L'\u2588', 0};
+  setcchar(&block, blockText, 0, 0, nullptr);
+  attrset(grey);
+  for (int column = 0; column < kColumns; ++column) {
+    mvadd_wch(0, column, &block);
+    mvadd_wch(kRows - 1, column, &block);
+  }
+  for (int r = 1; r < kRows - 1; ++r) {
+    mvadd_wch(r, 0, &block);
+    mvadd_wch(r, kColumns - 1, &block);
+  }
+  peerText(1, 4, " Wurzelix             Alle Nullstellen reeller Polynome (Bairstow) ", peerColour(15, 4));
+  const attr_t text = peerColour(0, 7);
+  peerText(3, 4, "Nullstellenberechnung fuer das Polynom", text);
+  peerText(4, 6, "y = a_n x^n + a_n-1 x^(n-1) + ... + a_2 x^2 + a_1 x + a_0", text);
+  peerText(6, 4, "Gib die Ordnung des Polynoms ein (2...10): n = ", text);
+  move(5, 51);
+}
+
+int ncursesPeer() {
+  std::setlocale(LC_ALL, "");
+  initscr();
+  raw();
+  noecho();
+  start_color();
+  curs_set(1);
+  peerFrame();
+  refresh();
+  getch();
+  addch('2');
+  refresh();
+  getch();
+  peerFrame();
+  refresh();
+  getch();
+  endwin();
+  return 0;
+}
+
+Figures measurePeer(const std::string& self, const std::string& term) {
+  Child child = spawn({self, "--ncurses-peer"}, term);
+  Figures f;
+  f.firstFrame = readUntilQuiet(child, kQuiet).size();
+  type(child, "2");
+  f.typedCharacter = readUntilQuiet(child, kQuiet).size();
+  type(child, "x");
+  f.newPass = readUntilQuiet(child, kQuiet).size();
+  f.rssKiB = finish(child);
+  return f;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef WURZELIX_NCURSES_PEER
+  if (argc > 1 && std::strcmp(argv[1], "--ncurses-peer") == 0) return ncursesPeer();
+#endif
+  const std::string self = argc > 0 ? std::string(argv[0]) : std::string();
+  std::printf("terminal output of %s on an 80 x 50 pty\n", WURZELIX_BINARY);
+  for (const std::string term : {"xterm-256color", "tmux-256color"}) {
+    const Figures program = measureProgram(term);
+    std::optional<Figures> peer;
+#ifdef WURZELIX_NCURSES_PEER
+    peer = measurePeer(self, term);
+#endif
+    auto of = [&peer](std::size_t Figures::*field) -> std::optional<double> {
+      if (!peer) return std::nullopt;
+      return static_cast<double>((*peer).*field);
+    };
+    std::printf("TERM=%s\n", term.c_str());
+    row("bytes, exec to the first frame", static_cast<double>(program.firstFrame), kGoalFirstFrame,
+        of(&Figures::firstFrame));
+    row("bytes, one typed character", static_cast<double>(program.typedCharacter), kGoalTypedCharacter,
+        of(&Figures::typedCharacter));
+    std::printf("  %-44s %12zu   (the finished pass cleared; not comparable to an unchanged frame)\n",
+                "bytes, new pass after a finished pass", program.newPass);
+    if (peer) {
+      std::printf("  %-44s %12s   ncurses %10zu\n", "bytes, unchanged frame drawn again (ncurses)", "", peer->newPass);
+    }
+    row("peak RSS, KiB", static_cast<double>(program.rssKiB), kGoalRssKiB,
+        peer ? std::optional<double>(static_cast<double>(peer->rssKiB)) : std::nullopt);
+    const auto instructions = instructionsToFirstFrame({WURZELIX_BINARY}, term);
+    std::optional<double> peerInstructions;
+#ifdef WURZELIX_NCURSES_PEER
+    peerInstructions = instructionsToFirstFrame({self, "--ncurses-peer"}, term);
+#endif
+    if (instructions) {
+      row("instructions, exec to the first frame", *instructions, kGoalInstructions, peerInstructions);
+    } else {
+      std::printf("  instructions: valgrind not found\n");
+    }
+  }
+  const std::size_t unchanged = unchangedPassBytes();
+  std::printf("renderer alone\n");
+  row("bytes, unchanged frame drawn again", static_cast<double>(unchanged), kGoalUnchangedPass, std::nullopt);
+  return 0;
+}
