@@ -2,13 +2,16 @@
 //
 // Decimal conversion: the entry gives at most 18 significant digits m (m < 10^18 < 2^63) and a
 // power of ten e, and the result is m * 10^e rounded once to the nearest double, ties to even.
-// Three ways, the first that applies:
+// The first way that applies:
 //   1. m < 2^53 and 10^e (or the part of it that m can absorb) exact in a double: one IEEE
 //      multiplication or division, which rounds once.
 //   2. |e| <= 27: m and 10^|e| are exact with a 64-bit significand, so m * 10^e in long double is
 //      rounded once to 64 bits; rounding that to 53 bits is the correct result unless the 64-bit
-//      value lies exactly on a midpoint between two doubles, which goes on to 3.
-//   3. Exact integer arithmetic: the value as a quotient of big integers, the 53-bit quotient
+//      value lies exactly on a midpoint between two doubles.
+//   3. Otherwise m * 10^e with a 64-bit significand from a table of powers, a few units of the
+//      last place off; the nearest double is certain unless it lies close to a midpoint.
+//   4. The rest (about one in 250 of the numbers left to 3, and the edges of the double range):
+//      exact integer arithmetic, the value as a quotient of big integers, its 53-bit quotient
 //      (fewer for subnormals) and the remainder deciding the rounding.
 #include <algorithm>
 #include <bit>
@@ -182,6 +185,32 @@ constexpr int kExactLongPower = 27;  // 5^27 < 2^64
 
 constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
 
+// 10^(28k) for k = -13..11, each the long double nearest to it (within one unit of the last place
+// even if the compiler's reading of the literal were not exact).
+constexpr long double kLongPowerSteps[] = {1e-364L, 1e-336L, 1e-308L, 1e-280L, 1e-252L, 1e-224L, 1e-196L, 1e-168L, 1e-140L, 1e-112L, 1e-84L, 1e-56L, 1e-28L, 1e0L, 1e28L, 1e56L, 1e84L, 1e112L, 1e140L, 1e168L, 1e196L, 1e224L, 1e252L, 1e280L, 1e308L};
+constexpr int kStep = 28;
+constexpr int kLowestStep = -13;
+
+// The 80-bit layout: 64 significand bits with the leading one, then sign and biased exponent.
+struct ExtendedBits {
+  std::uint64_t significand;
+  int exponent;  // unbiased: value = significand * 2^(exponent - 63)
+};
+
+ExtendedBits bitsOf(long double value) {
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &value, sizeof bytes);
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, bytes, sizeof bits.significand);
+  const int biased = (bytes[8] | (bytes[9] << 8)) & 0x7FFF;
+  bits.exponent = biased - 16383;
+  return bits;
+}
+
+// The 11 bits a double drops from a 64-bit significand, and their pattern at a midpoint.
+constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 11) - 1;
+constexpr std::int64_t kMidpoint = std::int64_t{1} << 10;
+
 // m * 10^e rounded to the nearest double; raises error 6 beyond the largest double.
 // Requires m > 0 and |e| <= kExponentLimit + 300.
 double scaleDecimal(std::uint64_t m, int e) {
@@ -197,13 +226,26 @@ double scaleDecimal(std::uint64_t m, int e) {
     }
   }
   if (e >= -kExactLongPower && e <= kExactLongPower) {
+    // One rounding to 64 bits: only a value that lands exactly on a midpoint is in doubt.
     const long double value = e >= 0 ? static_cast<long double>(m) * kExactLongPowersOfTen[e]
                                      : static_cast<long double>(m) / kExactLongPowersOfTen[-e];
-    std::uint64_t significand;
-    std::memcpy(&significand, &value, sizeof significand);  // x86: the 64 significand bits first
-    constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 11) - 1;
-    constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 10;
-    if ((significand & kDroppedBits) != kMidpoint) return static_cast<double>(value);
+    if (static_cast<std::int64_t>(bitsOf(value).significand & kDroppedBits) != kMidpoint) {
+      return static_cast<double>(value);
+    }
+  } else if (e >= kLowestStep * kStep && e < (kLowestStep + static_cast<int>(std::size(kLongPowerSteps))) * kStep) {
+    // Three roundings to 64 bits (the step, the product of the powers, the product with m) leave
+    // the value within 4 units of its 64-bit last place; more than 8 units away from a midpoint
+    // the nearest double is certain. The edges of the double range go the exact way.
+    const int step = (e >= 0 ? e / kStep : -((-e + kStep - 1) / kStep));
+    const int rest = e - step * kStep;  // 0..27
+    const long double power = kLongPowerSteps[step - kLowestStep] * kExactLongPowersOfTen[rest];
+    const long double value = static_cast<long double>(m) * power;
+    const ExtendedBits bits = bitsOf(value);
+    constexpr std::int64_t kDoubt = 8;
+    const std::int64_t fromMidpoint = static_cast<std::int64_t>(bits.significand & kDroppedBits) - kMidpoint;
+    if (bits.exponent > -1022 && bits.exponent < 1023 && (fromMidpoint > kDoubt || fromMidpoint < -kDoubt)) {
+      return static_cast<double>(value);
+    }
   }
   // Outside these bounds the value is surely beyond the largest double, or below half the
   // smallest subnormal (m < 10^18, so m * 10^e < 10^(e + 18)).

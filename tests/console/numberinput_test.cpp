@@ -247,6 +247,24 @@ TEST(ParseNumberTest, DecimalsAreRoundedOnceToTheNearestDouble) {
   }
 }
 
+// The hard cases: 18 digits of the midpoint between two neighbouring doubles, a hair beside it.
+TEST(ParseNumberTest, DecimalsBesideAMidpointBetweenDoubles) {
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 100000; ++i) {
+    std::uint64_t bits = random() & ~(std::uint64_t{1} << 63);
+    if ((bits >> 52) >= 0x7FE) continue;  // the neighbour above must be finite
+    double below;
+    std::memcpy(&below, &bits, sizeof below);
+    const double above = std::nextafter(below, DBL_MAX);
+    const long double midpoint = (static_cast<long double>(below) + above) / 2;  // exact
+    char text[40];
+    std::snprintf(text, sizeof text, i % 2 == 0 ? "%.17Le" : "%.16Le", midpoint);
+    const Outcome outcome = convert(text, kDouble);
+    ASSERT_EQ(outcome.result, kValue) << text;
+    ASSERT_EQ(bitsOf(outcome.value), bitsOf(std::strtod(text, nullptr))) << text;
+  }
+}
+
 // The same with the point somewhere inside and more than 18 digits: the reference is strtod of
 // the text cut to 18 significant digits.
 TEST(ParseNumberTest, DigitsBeyondTheEighteenthAreDropped) {
