@@ -138,10 +138,9 @@ void onStopSignal(int) {
   const int savedErrno = errno;
   const bool wasTaken = restore.taken;
   leaveTerminal();
-  signal(SIGTSTP, SIG_DFL);
-  unblock(SIGTSTP);
-  raise(SIGTSTP);  // stops here until SIGCONT
-  installHandler(SIGTSTP, onStopSignal);
+  // SIGSTOP, not SIGTSTP again: the kernel drops a default SIGTSTP in an orphaned process group
+  // (a program started straight on a terminal of its own), and the program would not stop.
+  raise(SIGSTOP);  // stops here until SIGCONT
   if (wasTaken) {
     enterTerminal();
     restore.reentered = 1;

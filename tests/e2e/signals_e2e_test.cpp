@@ -74,7 +74,9 @@ TEST(ExternalStop, StopAndContinueGiveTheSameScreenBack) {
   session.waitQuiet();
   EXPECT_TRUE(session.altScreen());
   EXPECT_EQ(session.screenText(), before);
-  session.type("\x1b" "5\r");  // Esc clears the entry; the program still answers
+  session.type("\x1b");  // Esc clears the entry; the program still answers
+  session.waitQuiet();
+  session.type("5\r");
   session.waitQuiet();
   EXPECT_NE(session.rowText(6).find("n = 5"), std::string::npos);
   session.signal(SIGTERM);
