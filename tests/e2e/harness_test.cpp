@@ -84,6 +84,14 @@ TEST(Harness, WaitUntilSeesAConditionOnTheScreen) {
   EXPECT_FALSE(session.waitUntil([](const VtermSession& s) { return s.exited(); }, std::chrono::milliseconds(100)));
 }
 
+TEST(Harness, TypeUntilExitRepeatsTheKeysUntilTheProgramEnds) {
+  // The first two lines are read and ignored, as keys typed during a pause would be.
+  VtermSession session(shell("printf ready; read a; read b; read c; exit 7"));
+  ASSERT_TRUE(session.waitForText("ready"));
+  EXPECT_EQ(session.typeUntilExit("\r"), 7);
+  EXPECT_EQ(session.typeUntilExit("\r"), 7);  // already ended: nothing is typed
+}
+
 TEST(Harness, EnvironmentIsCleanWithTheGivenTerm) {
   setenv("HARNESS_LEAK", "leaked", 1);
   SessionOptions options =

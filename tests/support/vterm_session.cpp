@@ -493,6 +493,21 @@ bool VtermSession::waitUntil(const std::function<bool(const VtermSession&)>& con
   }
 }
 
+int VtermSession::typeUntilExit(std::string_view bytes, std::chrono::milliseconds timeout) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    self.checkChild();
+    if (self.reaped || !self.masterOpen) break;
+    // The program may end at any byte; a failed write only means it has gone.
+    if (::write(self.master, bytes.data(), bytes.size()) < 0 && errno != EAGAIN && errno != EINTR) break;
+    const int status = waitExit(std::min(milliseconds(100), std::chrono::duration_cast<milliseconds>(
+                                                                deadline - Clock::now())));
+    if (status != -1) return status;
+  }
+  return waitExit(std::chrono::duration_cast<milliseconds>(std::max(deadline - Clock::now(), Clock::duration{})));
+}
+
 bool VtermSession::exited() const {
   impl_->checkChild();
   return impl_->reaped;

@@ -48,6 +48,10 @@ class VtermSession {
   bool waitUntil(const std::function<bool(const VtermSession&)>& condition,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool exited() const;
+  // Types `bytes` again and again until the program has exited; returns its exit status, -1 at the
+  // timeout. For a wait whose start cannot be seen, such as the key prompt after a fatal error,
+  // which drops the keys typed during its short pause.
+  int typeUntilExit(std::string_view bytes, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   // Screen as shown: row 1..rows, column 1..columns.
   std::string rowText(int row) const;  // UTF-8, all columns, erased cells as blanks

@@ -1,0 +1,107 @@
+// The same binary with standard input and output pipes: no escape sequence, the screen as text each
+// time the program waits for the one key, and every end of input ends it without hanging.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "vterm_session.h"
+
+namespace {
+
+const std::string kBlock = "\u2588";
+const std::string kInputPastEnd = "Eingabe nach Dateiende in Modul WURZELIX an Adresse ";
+const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct PipedCase {
+  const char* name;
+  const char* input;
+  int screens;           // screens of 50 rows written
+  bool inputPastEnd;     // the report of error 62
+};
+
+void PrintTo(const PipedCase& piped, std::ostream* out) { *out << piped.name; }
+
+class PipedInput : public ::testing::TestWithParam<PipedCase> {};
+
+TEST_P(PipedInput, EndsWithStatusZeroAndWritesWholeScreens) {
+  const PipedCase& piped = GetParam();
+  const PipedRun run = runPiped(piped.input);
+  ASSERT_FALSE(run.timedOut) << "the program hangs at the end of input";
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no escape sequence in a pipe";
+  EXPECT_EQ(run.errors, "");
+
+  const std::vector<std::string> lines = linesOf(run.output);
+  ASSERT_FALSE(run.output.empty());
+  EXPECT_EQ(run.output.back(), '\n');
+  std::string frameTop;
+  for (int i = 0; i < 3; ++i) frameTop += kBlock;
+  frameTop += " Wurzelix ";
+  int screens = 0;
+  for (const std::string& line : lines) {
+    EXPECT_FALSE(line.ends_with(" ")) << "trailing blanks in: " << line;
+    if (line.starts_with(frameTop)) ++screens;
+  }
+  EXPECT_EQ(screens, piped.screens) << run.output;
+  // Each screen is 50 lines: the report of a failure is part of the screen it ends.
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(50 * piped.screens)) << run.output;
+  EXPECT_EQ(occurrences(run.output, kInputPastEnd) >= 1, piped.inputPastEnd) << run.output;
+  EXPECT_EQ(run.output.find(kKeyPrompt), std::string::npos) << "no key prompt when the input is a pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PipedInput,
+    ::testing::Values(
+        // The key wait ends at the end of input as Esc does.
+        PipedCase{"OnePass", "2\n1\n-3\n2\n", 1, false},
+        PipedCase{"CarriageReturnsAsEnter", "2\r1\r-3\r2\r", 1, false},
+        PipedCase{"EscAtTheQuestion", "2\n1\n-3\n2\n\x1b", 1, false},
+        PipedCase{"AnyKeyStartsAnotherPass", "2\n1\n-3\n2\nx2\n1\n-3\n2\n", 2, false},
+        // The end of input while a line is read is error 62: the screen once more, with the report.
+        PipedCase{"EmptyInput", "", 1, true},
+        PipedCase{"EndAtALineStart", "2\n1\n", 1, true},
+        PipedCase{"EndInTheMiddleOfALine", "2\n1\n-", 1, true},
+        PipedCase{"EndInTheSecondPass", "2\n1\n-3\n2\nx3\n", 2, true}),
+    [](const auto& piped) { return std::string(piped.param.name); });
+
+TEST(PipedOutput, TheFinishedScreenHasTheFrameAndBothRoots) {
+  const PipedRun run = runPiped("2\n1\n-3\n2\n");
+  const std::vector<std::string> lines = linesOf(run.output);
+  ASSERT_EQ(lines.size(), 50u) << run.output;
+  std::string bottom;
+  for (int i = 0; i < 80; ++i) bottom += kBlock;
+  EXPECT_EQ(lines[49], bottom);
+  for (std::size_t row = 1; row < 49; ++row) {
+    EXPECT_TRUE(lines[row].starts_with(kBlock)) << "row " << row + 1 << ": " << lines[row];
+    EXPECT_TRUE(lines[row].ends_with(kBlock)) << "row " << row + 1 << ": " << lines[row];
+  }
+  EXPECT_EQ(occurrences(run.output, "(reell)"), 2);
+  EXPECT_EQ(occurrences(run.output, "2.000000"), 1);
+  EXPECT_EQ(occurrences(run.output, "1.000000"), 1);
+  EXPECT_NE(lines[47].find(" Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] "), std::string::npos);
+}
+
+}  // namespace

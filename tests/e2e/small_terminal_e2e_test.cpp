@@ -1,0 +1,100 @@
+// A terminal smaller than 80 x 50: the program says what it needs, follows the size, and Esc there
+// ends it with the report of a display that cannot give the screen.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "vterm_session.h"
+
+namespace {
+
+const std::string kBlock = "\u2588";
+const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
+const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
+const std::regex kIllegalCallReport(
+    "Unzul\u00e4ssiger Funktionsaufruf in Modul WURZELIX an Adresse [0-9A-F]{4}:[0-9A-F]{4}");
+
+SessionOptions sized(int rows, int columns) {
+  SessionOptions options;
+  options.rows = rows;
+  options.columns = columns;
+  return options;
+}
+
+// The row that shows both sizes, the one needed and the one there is; 0 if none.
+int messageRow(const VtermSession& session, const std::string& sizeNow) {
+  for (int row = 1; row <= session.rows(); ++row) {
+    const std::string text = session.rowText(row);
+    if (text.find("80 x 50") != std::string::npos && text.find(sizeNow) != std::string::npos) return row;
+  }
+  return 0;
+}
+
+bool atDegreePrompt(const VtermSession& session) {
+  return session.rows() >= 50 && session.rowText(6).starts_with(kBlock + "  " + kDegreePrompt);
+}
+
+int countReports(const std::string& text) {
+  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), kIllegalCallReport),
+                                        std::sregex_iterator()));
+}
+
+TEST(SmallTerminal, ShowsTheNeededAndThePresentSizeInTheMiddle) {
+  VtermSession session(sized(24, 80));
+  ASSERT_TRUE(session.waitUntil([](const VtermSession& s) { return messageRow(s, "80 x 24") != 0; }))
+      << session.screenText();
+  session.waitQuiet();
+  const int row = messageRow(session, "80 x 24");
+  EXPECT_GE(row, 8);
+  EXPECT_LE(row, 17);
+  EXPECT_FALSE(session.cursorVisible());
+  EXPECT_EQ(session.screenText().find(kBlock), std::string::npos) << "no part of the frame is drawn";
+  EXPECT_FALSE(session.exited());
+
+  // The message follows the size, and the frame comes once there is room.
+  session.resize(40, 100);
+  ASSERT_TRUE(session.waitUntil([](const VtermSession& s) { return messageRow(s, "100 x 40") != 0; }))
+      << session.screenText();
+  session.resize(50, 80);
+  ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << session.screenText();
+  session.waitQuiet();
+  std::string row50;
+  for (int column = 0; column < 80; ++column) row50 += kBlock;
+  EXPECT_EQ(session.rowText(50), row50);
+  EXPECT_EQ(session.screenText().find("80 x 50"), std::string::npos) << "the message is gone";
+}
+
+TEST(SmallTerminal, EscThereEndsWithTheIllegalFunctionCallReport) {
+  VtermSession session(sized(24, 80));
+  ASSERT_TRUE(session.waitUntil([](const VtermSession& s) { return messageRow(s, "80 x 24") != 0; }))
+      << session.screenText();
+  session.waitQuiet();
+  session.type("\x1b");
+  // A fatal error at the terminal asks for a key before it ends, and the user must see that.
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+  EXPECT_EQ(countReports(session.screenText()), 1) << session.screenText();
+  EXPECT_FALSE(session.exited());
+  EXPECT_EQ(session.typeUntilExit(" "), 0);
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(session.terminalModeChanges(), "");
+  // Written once more after the restore, so that it stays readable in the shell.
+  EXPECT_EQ(countReports(session.screenText()), 1) << session.screenText();
+}
+
+TEST(SmallTerminal, LargerTerminalShowsTheScreenAtItsTopLeft) {
+  VtermSession session(sized(60, 100));
+  ASSERT_TRUE(session.waitUntil([](const VtermSession& s) {
+    return s.rowText(6).starts_with(kBlock + "  " + kDegreePrompt);
+  })) << session.screenText();
+  session.waitQuiet();
+  EXPECT_EQ(session.cell(50, 1).text, kBlock);
+  EXPECT_EQ(session.cell(50, 80).text, kBlock);
+  EXPECT_EQ(session.cell(1, 80).text, kBlock);
+  EXPECT_EQ(session.cell(1, 81).text, " ");
+  EXPECT_EQ(session.cell(51, 1).text, " ");
+  EXPECT_EQ(session.rowText(51), std::string(100, ' '));
+}
+
+}  // namespace
