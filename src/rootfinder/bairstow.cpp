@@ -1,0 +1,114 @@
+// Bairstow's iteration with fixed start values. Every formula runs left to right in the 80-bit
+// format on stored doubles and is rounded to a double once, when stored; the results depend on
+// those roundings, so nothing here may be reordered or fused.
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "failures.h"
+#include "rootfinder_internal.h"
+
+namespace {
+
+using Wide = long double;
+
+// Stores a result as a double: a value beyond the double range is error 6. Finite double operands
+// give finite 80-bit intermediates, so no NaN can reach here.
+inline double store(Wide value) {
+  const double stored = static_cast<double>(value);
+  if (!(std::fabs(stored) <= DBL_MAX)) raiseRunError(kOverflow);
+  return stored;
+}
+
+// numerator / denominator, stored: 0/0 is error 6, any other value over zero error 11.
+inline double storeQuotient(Wide numerator, double denominator) {
+  if (denominator == 0.0) raiseRunError(numerator == 0 ? kOverflow : kDivisionByZero);
+  return store(numerator / denominator);
+}
+
+// Start values of every factor: p = 3.1459, q = the double nearest the square root of 2.
+constexpr double kStartP = 3.1459;
+constexpr double kStartQ = 1.4142135623730951;
+
+// The signs of the imaginary parts of a complex pair, positive first.
+constexpr std::int16_t kSign[3] = {0, +1, -1};
+
+}  // namespace
+
+bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
+                   int degree, const double& epsilon, long passCap, BairstowTrace* trace) {
+  // Q: the polynomial still to be factored, highest power first (Q[1] leading, Q[m + 1] constant).
+  // B, C: the two rows of the recurrences. Each element is written before it is read.
+  double Q[kWorkCapacity];
+  double B[kWorkCapacity];
+  double C[kWorkCapacity];
+
+  int m = degree;
+  for (int k = 0; k <= m; ++k) Q[m - k + 1] = coefficients[k];
+  if (Q[1] != 1.0) {
+    // Q[1] is divided last, so every element is divided by the leading coefficient as entered.
+    for (int k = m + 1; k >= 1; --k) Q[k] = storeQuotient(Wide{Q[k]}, Q[1]);
+  }
+
+  int i = 0;
+  do {
+    double p = kStartP;
+    double q = kStartQ;
+    long passes = 0;
+    for (;;) {
+      B[0] = 0.0;
+      C[0] = 0.0;
+      B[1] = 1.0;
+      C[1] = 1.0;
+      for (int k = 2; k <= m + 1; ++k) {
+        B[k] = store(Wide{Q[k]} - Wide{B[k - 1]} * p - Wide{B[k - 2]} * q);
+        C[k] = store(Wide{B[k]} - Wide{C[k - 1]} * p - Wide{C[k - 2]} * q);
+      }
+      const double den =
+          store(Wide{C[m - 1]} * C[m - 1] - (Wide{C[m]} - B[m]) * C[m - 2]);
+      const double dp = storeQuotient(Wide{B[m]} * C[m - 1] - Wide{B[m + 1]} * C[m - 2], den);
+      const double dq =
+          storeQuotient(Wide{B[m + 1]} * C[m - 1] - (Wide{C[m]} - B[m]) * B[m], den);
+      p = store(Wide{p} + dp);
+      q = store(Wide{q} + dq);
+      ++passes;
+      if (trace != nullptr && trace->tracedPasses < kTracedPasses) {
+        trace->passes[trace->tracedPasses++] = PassValues{den, dp, dq, p, q};
+      }
+      if (!(std::fabs(dp) > epsilon || std::fabs(dq) > epsilon)) break;
+      if (passes >= passCap) {
+        if (trace != nullptr) trace->passesPerFactor[trace->factors++] = passes;
+        return false;
+      }
+    }
+    if (trace != nullptr) trace->passesPerFactor[trace->factors++] = passes;
+
+    const double D = store(Wide{p} * p - Wide{4} * q);
+    if (D < 0.0) {
+      const double imagPart = store(std::sqrt(std::fabs(Wide{D})) / 2);
+      const double realPart = store(-Wide{p} / 2);
+      for (int k = 1; k <= 2; ++k) {
+        rootReal[i + k] = realPart;
+        rootImag[i + k] = store(static_cast<Wide>(kSign[k]) * imagPart);
+      }
+    } else {
+      rootImag[i + 1] = 0.0;
+      rootImag[i + 2] = 0.0;
+      const Wide root = std::sqrt(Wide{D});
+      rootReal[i + 1] = store((root - p) / 2);
+      rootReal[i + 2] = store((root + p) / Wide{-2});
+    }
+    i += 2;
+    m -= 2;
+    // Deflation by the B row of the last pass, made with p and q before their last correction.
+    if (m >= 2) {
+      for (int k = 1; k <= m + 1; ++k) Q[k] = B[k];
+    }
+  } while (m >= 2);
+
+  if (m == 1) {
+    rootReal[i + 1] = -B[2];
+    rootImag[i + 1] = 0.0;
+  }
+  return true;
+}

@@ -1,0 +1,495 @@
+// Aberth-Ehrlich iteration in long double complex arithmetic on the original polynomial: the check
+// and refinement of settled roots, and the whole solution when a factor never settles.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include "failures.h"
+#include "rootfinder_internal.h"
+
+namespace {
+
+using Wide = long double;
+
+// Complex arithmetic kept inline and free of the library's NaN recovery: every operand is finite.
+struct Cx {
+  Wide re, im;
+};
+inline Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+inline Cx operator*(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+inline Cx operator*(Wide s, Cx a) { return {s * a.re, s * a.im}; }
+inline Wide norm2(Cx a) { return a.re * a.re + a.im * a.im; }
+inline Cx conj(Cx a) { return {a.re, -a.im}; }
+inline Cx inverse(Cx a) {
+  const Wide n = norm2(a);
+  return {a.re / n, -a.im / n};
+}
+inline Cx operator/(Cx a, Cx b) { return a * inverse(b); }
+
+// The polynomial a[0] + a[1] x + ... + a[n] x^n with a[n] != 0.
+struct Poly {
+  int n;
+  Wide a[kWorkCapacity];
+};
+
+Poly polyOf(const RealArray& coefficients, int degree) {
+  Poly f{};
+  f.n = degree;
+  for (int k = 0; k <= degree; ++k) f.a[k] = coefficients[k];
+  return f;
+}
+
+// Horner's rule leaves an error of up to 2n rounding units of sum |a_k| |z|^k, mostly far less.
+// A root stops below two units, or below the worst case once |P| no longer falls.
+constexpr Wide kUnitRoundoff = LDBL_EPSILON / 2;
+
+// P at z, seen through the polynomial's scale: for |z| > 1 the reversed polynomial at 1/z, so that
+// no power of z overflows. logScale is the logarithm of the factor |z|^n dropped in that case.
+struct Evaluation {
+  Cx value;       // P(z), or R(1/z) = P(z) / z^n for |z| > 1
+  Wide bound;     // sum |a_k| |z|^k in the same scale
+  Wide logScale;  // n log|z| for |z| > 1, else 0
+  bool reversed;
+  Cx derivative;  // P'(z), or n R - w R' for |z| > 1 (then P'(z) = z^(n-1) times it)
+};
+
+Evaluation evaluate(const Poly& f, Cx z) {
+  Evaluation e{};
+  const Wide r2 = norm2(z);
+  if (r2 <= 1) {
+    const Wide r = std::sqrt(r2);
+    Cx value{f.a[f.n], 0};
+    Cx derivative{0, 0};
+    Wide bound = std::fabs(f.a[f.n]);
+    for (int k = f.n - 1; k >= 0; --k) {
+      derivative = derivative * z + value;
+      value = value * z + Cx{f.a[k], 0};
+      bound = bound * r + std::fabs(f.a[k]);
+    }
+    e.value = value;
+    e.derivative = derivative;
+    e.bound = bound;
+    e.reversed = false;
+    e.logScale = 0;
+  } else {
+    const Cx w = inverse(z);
+    const Wide rw = 1 / std::sqrt(r2);
+    Cx value{f.a[0], 0};
+    Cx derivative{0, 0};
+    Wide bound = std::fabs(f.a[0]);
+    for (int k = 1; k <= f.n; ++k) {
+      derivative = derivative * w + value;
+      value = value * w + Cx{f.a[k], 0};
+      bound = bound * rw + std::fabs(f.a[k]);
+    }
+    e.value = value;
+    // P'(z) = z^(n-1) (n R(w) - w R'(w)).
+    e.derivative = Wide(f.n) * value - w * derivative;
+    e.bound = bound;
+    e.reversed = true;
+    e.logScale = Wide(f.n) * 0.5L * std::log(r2);
+  }
+  return e;
+}
+
+// |P(z)|^2 below (units rounding units of sum |a_k| |z|^k)^2.
+bool withinRounding(const Evaluation& e, Wide units) {
+  const Wide tolerance = units * kUnitRoundoff * e.bound;
+  return norm2(e.value) <= tolerance * tolerance;
+}
+
+// P'(z) / P(z), the reciprocal of the Newton correction. Requires P(z) != 0.
+Cx newtonInverse(const Evaluation& e, Cx z) {
+  if (!e.reversed) return e.derivative / e.value;
+  // P'/P = (n R - w R') / (z R).
+  return e.derivative / (z * e.value);
+}
+
+// log |P(z)|, finite for any finite z; minus infinity at an exact zero.
+Wide logAbs(const Poly& f, Cx z) {
+  const Evaluation e = evaluate(f, z);
+  return e.logScale + 0.5L * std::log(norm2(e.value));
+}
+
+// Aberth-Ehrlich iteration on the roots z[0..count-1] of f, moving only those marked; the others
+// stay as anchors that the moving roots are kept apart from. A root stops once |P| is at the level
+// of its rounding error or its step no longer changes it.
+void aberth(const Poly& f, Cx* z, int count, const bool* moving) {
+  constexpr int kMaxIterations = 500;
+  bool active[kWorkCapacity];
+  Wide last[kWorkCapacity];
+  for (int j = 0; j < count; ++j) {
+    active[j] = moving[j];
+    last[j] = HUGE_VALL;
+  }
+  const Wide worstCase = Wide(2 * f.n + 2);
+  for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
+    bool anyActive = false;
+    for (int j = 0; j < count; ++j) {
+      if (!active[j]) continue;
+      const Evaluation e = evaluate(f, z[j]);
+      const Wide size = norm2(e.value);
+      if (size == 0 || withinRounding(e, 2) || (size >= last[j] && withinRounding(e, worstCase))) {
+        active[j] = false;
+        continue;
+      }
+      last[j] = size;
+      Cx sum{0, 0};
+      for (int k = 0; k < count; ++k) {
+        if (k == j) continue;
+        const Cx difference = z[j] - z[k];
+        if (norm2(difference) != 0) sum = sum + inverse(difference);
+      }
+      const Cx denominator = newtonInverse(e, z[j]) - sum;
+      const Wide d2 = norm2(denominator);
+      if (!(d2 > 0) || !std::isfinite(d2)) {
+        active[j] = false;
+        continue;
+      }
+      const Cx step = inverse(denominator);
+      const Cx next = z[j] - step;
+      if (!std::isfinite(next.re) || !std::isfinite(next.im)) {
+        active[j] = false;
+        continue;
+      }
+      anyActive = true;
+      if (norm2(step) <= kUnitRoundoff * kUnitRoundoff * norm2(z[j])) active[j] = false;
+      z[j] = next;
+    }
+    if (!anyActive) break;
+  }
+}
+
+// Start values on circles of the radii given by the upper convex hull of (k, log |a_k|), so that
+// roots of very different sizes each get starting points of their size. Requires a[0] != 0.
+void startValues(const Poly& f, Cx* z) {
+  int hull[kWorkCapacity];
+  Wide logA[kWorkCapacity];
+  for (int k = 0; k <= f.n; ++k) {
+    logA[k] = f.a[k] != 0 ? std::log(std::fabs(f.a[k])) : -LDBL_MAX;
+  }
+  int size = 0;
+  for (int k = 0; k <= f.n; ++k) {
+    if (f.a[k] == 0) continue;
+    while (size >= 2) {
+      const int i = hull[size - 2];
+      const int j = hull[size - 1];
+      // Drop j while it lies on or below the line from i to k.
+      if ((logA[j] - logA[i]) * (k - i) <= (logA[k] - logA[i]) * (j - i)) {
+        --size;
+      } else {
+        break;
+      }
+    }
+    hull[size++] = k;
+  }
+  constexpr Wide kTwoPi = 2 * std::numbers::pi_v<Wide>;
+  constexpr Wide kOffset = 0.7L;
+  int next = 0;
+  for (int h = 0; h + 1 < size; ++h) {
+    const int i = hull[h];
+    const int j = hull[h + 1];
+    const int count = j - i;
+    const Wide radius = std::exp((logA[i] - logA[j]) / count);
+    for (int t = 0; t < count; ++t) {
+      const Wide angle = kTwoPi * t / count + kTwoPi * i / f.n + kOffset;
+      z[next++] = Cx{radius * std::cos(angle), radius * std::sin(angle)};
+    }
+  }
+}
+
+// Newton steps on f from z, each kept only when it makes |P| smaller. real keeps z on the axis.
+Cx polish(const Poly& f, Cx z, bool real) {
+  constexpr int kSteps = 3;
+  Wide current = logAbs(f, z);
+  for (int s = 0; s < kSteps; ++s) {
+    const Evaluation e = evaluate(f, z);
+    if (norm2(e.value) == 0) break;
+    const Cx inv = newtonInverse(e, z);
+    if (!(norm2(inv) > 0) || !std::isfinite(norm2(inv))) break;
+    Cx next = z - inverse(inv);
+    if (real) next.im = 0;
+    const Wide candidate = logAbs(f, next);
+    if (!(candidate < current)) break;
+    z = next;
+    current = candidate;
+  }
+  return z;
+}
+
+double storeRoot(Wide value) {
+  const double stored = static_cast<double>(value);
+  if (!(std::fabs(stored) <= DBL_MAX)) raiseRunError(kOverflow);
+  return stored;
+}
+
+// The partner of z among candidates: the conjugate-side root nearest to conj(z), accepted only
+// within half of z's imaginary part. Returns -1 when there is none.
+int conjugatePartner(const Cx* z, int count, int j, const bool* used) {
+  if (!(z[j].im > 0)) return -1;
+  int best = -1;
+  Wide bestDistance = 0;
+  for (int k = 0; k < count; ++k) {
+    if (k == j || used[k] || !(z[k].im < 0)) continue;
+    const Wide distance = norm2(z[k] - conj(z[j]));
+    if (best < 0 || distance < bestDistance) {
+      best = k;
+      bestDistance = distance;
+    }
+  }
+  if (best >= 0 && 4 * bestDistance < z[j].im * z[j].im) return best;
+  return -1;
+}
+
+
+// Pairs the marked roots of z with their conjugates, widest imaginary parts first so that a close
+// cluster of real roots cannot take a clear pair's partner, and polishes each on f: a pair as its
+// mean with the conjugate of its partner, an unpaired root as a real root.
+void pairUp(const Cx* z, int count, const bool* marked, const Poly& f, Cx* pairs, int& pairCount,
+            Wide* reals, int& realCount) {
+  bool used[kWorkCapacity] = {};
+  int order[kWorkCapacity];
+  int marks = 0;
+  for (int j = 0; j < count; ++j) {
+    if (marked[j]) {
+      order[marks++] = j;
+    } else {
+      used[j] = true;
+    }
+  }
+  std::sort(order, order + marks, [&](int a, int b) { return z[a].im > z[b].im; });
+  pairCount = 0;
+  realCount = 0;
+  for (int o = 0; o < marks; ++o) {
+    const int j = order[o];
+    if (used[j]) continue;
+    const int k = conjugatePartner(z, count, j, used);
+    if (k < 0) continue;
+    used[j] = used[k] = true;
+    pairs[pairCount++] = polish(f, 0.5L * (z[j] + conj(z[k])), false);
+  }
+  for (int o = 0; o < marks; ++o) {
+    const int j = order[o];
+    if (!used[j]) reals[realCount++] = polish(f, Cx{z[j].re, 0}, true).re;
+  }
+}
+
+// Stores complex pairs by descending real part, positive imaginary part first and the exact
+// conjugate second, then the real roots in descending order.
+void storeInOrder(Cx* pairs, int pairCount, Wide* reals, int realCount, RealArray& rootReal,
+                  RealArray& rootImag) {
+  std::sort(pairs, pairs + pairCount, [](Cx a, Cx b) { return a.re > b.re; });
+  std::sort(reals, reals + realCount, [](Wide a, Wide b) { return a > b; });
+  int slot = 1;
+  for (int j = 0; j < pairCount; ++j) {
+    const double re = storeRoot(pairs[j].re);
+    const double im = storeRoot(std::fabs(pairs[j].im));
+    rootReal[slot] = re;
+    rootImag[slot] = im;
+    rootReal[slot + 1] = re;
+    rootImag[slot + 1] = -im;
+    slot += 2;
+  }
+  for (int j = 0; j < realCount; ++j) {
+    rootReal[slot] = storeRoot(reals[j]);
+    rootImag[slot] = 0.0;
+    ++slot;
+  }
+}
+
+// The refined roots hold more complex pairs than there are factors free to take them: all roots
+// are laid out afresh, the trusted ones with their bits, when the refined ones are all better
+// than the worst of the roots they replace.
+void relayOut(const Poly& f, const Cx* old, const bool* bad, const Wide* oldLog, Cx* pairs,
+              int pairCount, Wide* reals, int realCount, int n, RealArray& rootReal,
+              RealArray& rootImag) {
+  Wide worstOld = -HUGE_VALL;
+  for (int j = 0; j < n; ++j) {
+    if (bad[j]) worstOld = std::max(worstOld, oldLog[j]);
+  }
+  for (int p = 0; p < pairCount; ++p) {
+    if (!(logAbs(f, pairs[p]) < worstOld)) return;
+  }
+  for (int r = 0; r < realCount; ++r) {
+    if (!(logAbs(f, Cx{reals[r], 0}) < worstOld)) return;
+  }
+  for (int j = 0; j < n; ++j) {
+    if (bad[j]) continue;
+    if (old[j].im > 0) {
+      pairs[pairCount++] = old[j];
+    } else if (old[j].im == 0) {
+      reals[realCount++] = old[j].re;
+    }
+  }
+  storeInOrder(pairs, pairCount, reals, realCount, rootReal, rootImag);
+}
+}  // namespace
+
+long double newtonCorrection(const RealArray& coefficients, int degree, long double re,
+                             long double im) {
+  const Poly f = polyOf(coefficients, degree);
+  const Cx z{re, im};
+  const Evaluation e = evaluate(f, z);
+  if (norm2(e.value) == 0) return 0;
+  const Cx inv = newtonInverse(e, z);
+  const Wide n2 = norm2(inv);
+  if (!(n2 > 0)) return HUGE_VALL;
+  return 1 / std::sqrt(n2);
+}
+
+void solveSimultaneously(const RealArray& coefficients, int degree, RealArray& rootReal,
+                         RealArray& rootImag) {
+  const Poly original = polyOf(coefficients, degree);
+
+  // Exact zero roots come off first; the rest is solved on the polynomial divided by x^zeros.
+  int zeros = 0;
+  while (original.a[zeros] == 0) ++zeros;
+  Poly reduced{};
+  reduced.n = degree - zeros;
+  for (int k = 0; k <= reduced.n; ++k) reduced.a[k] = original.a[k + zeros];
+
+  Cx z[kWorkCapacity] = {};
+  bool moving[kWorkCapacity] = {};
+  if (reduced.n > 0) {
+    startValues(reduced, z);
+    for (int j = 0; j < reduced.n; ++j) moving[j] = true;
+    aberth(reduced, z, reduced.n, moving);
+  }
+
+  Cx pairs[kWorkCapacity];
+  Wide reals[kWorkCapacity];
+  int pairCount = 0;
+  int realCount = 0;
+  pairUp(z, reduced.n, moving, original, pairs, pairCount, reals, realCount);
+  for (int j = 0; j < zeros; ++j) reals[realCount++] = 0;
+  storeInOrder(pairs, pairCount, reals, realCount, rootReal, rootImag);
+}
+
+void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
+               RealArray& rootImag) {
+  const Poly f = polyOf(coefficients, degree);
+  const int n = degree;
+  Cx z[kWorkCapacity];
+  bool bad[kWorkCapacity];
+  bool anyBad = false;
+  for (int j = 0; j < n; ++j) {
+    z[j] = Cx{rootReal[j + 1], rootImag[j + 1]};
+    // The second of a complex pair is the exact conjugate of the first: same verdict.
+    if (j % 2 == 1 && j + 1 <= n && rootImag[j + 1] != 0 && rootImag[j] == -rootImag[j + 1] &&
+        rootReal[j] == rootReal[j + 1]) {
+      bad[j] = bad[j - 1];
+    } else {
+      const Wide size = std::sqrt(norm2(z[j]));
+      const Wide correction = newtonCorrection(coefficients, degree, z[j].re, z[j].im);
+      bad[j] = !(correction < kTrustedCorrection * std::max<Wide>(1, size));
+    }
+    anyBad = anyBad || bad[j];
+  }
+  if (!anyBad) return;
+
+  Cx old[kWorkCapacity];
+  Wide oldLog[kWorkCapacity];
+  for (int j = 0; j < n; ++j) {
+    old[j] = z[j];
+    oldLog[j] = bad[j] ? logAbs(f, z[j]) : 0;
+  }
+  // Equal roots would divide by zero in the iteration: move each moving duplicate off slightly,
+  // in its own direction.
+  for (int j = 0; j < n; ++j) {
+    if (!bad[j]) continue;
+    for (int k = 0; k < n; ++k) {
+      if (k == j || norm2(z[j] - z[k]) != 0) continue;
+      const Wide size = std::max<Wide>(1, std::sqrt(norm2(z[j])));
+      const Wide angle = 0.7L + 2.1L * j;
+      z[j] = z[j] + Cx{1E-7L * size * std::cos(angle), 1E-7L * size * std::sin(angle)};
+    }
+  }
+  aberth(f, z, n, bad);
+
+  // The moved roots, paired afresh with their conjugates: a pair of real roots may have turned
+  // into a complex pair, or the other way round, and a pair may span two factors.
+  Cx pairs[kWorkCapacity];
+  Wide reals[kWorkCapacity];
+  int pairCount = 0;
+  int realCount = 0;
+  pairUp(z, n, bad, f, pairs, pairCount, reals, realCount);
+
+  // Slots in units of a factor: 2u and 2u + 1, the linear root alone in the last one.
+  const int units = (n + 1) / 2;
+  auto unitSize = [&](int u) { return 2 * u + 1 < n ? 2 : 1; };
+  int unitPair[kWorkCapacity];  // the pair placed in a unit, or -1
+  for (int u = 0; u < units; ++u) unitPair[u] = -1;
+  for (int p = 0; p < pairCount; ++p) {
+    int best = -1;
+    Wide bestDistance = 0;
+    for (int u = 0; u < units; ++u) {
+      if (unitSize(u) != 2 || !bad[2 * u] || !bad[2 * u + 1] || unitPair[u] >= 0) continue;
+      const Wide distance =
+          std::min(norm2(pairs[p] - old[2 * u]), norm2(conj(pairs[p]) - old[2 * u + 1]));
+      if (best < 0 || distance < bestDistance) {
+        best = u;
+        bestDistance = distance;
+      }
+    }
+    if (best < 0) {
+      relayOut(f, old, bad, oldLog, pairs, pairCount, reals, realCount, n, rootReal, rootImag);
+      return;
+    }
+    unitPair[best] = p;
+  }
+  // Each real root into the free moved slot whose old root is nearest.
+  Wide slotValue[kWorkCapacity];
+  bool slotFilled[kWorkCapacity] = {};
+  for (int r = 0; r < realCount; ++r) {
+    int best = -1;
+    Wide bestDistance = 0;
+    for (int j = 0; j < n; ++j) {
+      if (!bad[j] || slotFilled[j] || unitPair[j / 2] >= 0) continue;
+      const Wide distance = norm2(Cx{reals[r], 0} - old[j]);
+      if (best < 0 || distance < bestDistance) {
+        best = j;
+        bestDistance = distance;
+      }
+    }
+    slotFilled[best] = true;
+    slotValue[best] = reals[r];
+  }
+
+  for (int u = 0; u < units; ++u) {
+    const int a = 2 * u;
+    const int b = 2 * u + 1;
+    if (unitPair[u] >= 0) {
+      const Cx w = pairs[unitPair[u]];
+      const Wide candidate = logAbs(f, w);
+      if (candidate < oldLog[a] && candidate < oldLog[b]) {
+        rootReal[a + 1] = rootReal[b + 1] = storeRoot(w.re);
+        rootImag[a + 1] = storeRoot(std::fabs(w.im));
+        rootImag[b + 1] = -rootImag[a + 1];
+      }
+      continue;
+    }
+    if (unitSize(u) == 1) {
+      if (bad[a] && logAbs(f, Cx{slotValue[a], 0}) < oldLog[a]) {
+        rootReal[a + 1] = storeRoot(slotValue[a]);
+      }
+      continue;
+    }
+    if (!bad[a] && !bad[b]) continue;
+    const bool betterA = bad[a] && logAbs(f, Cx{slotValue[a], 0}) < oldLog[a];
+    const bool betterB = bad[b] && logAbs(f, Cx{slotValue[b], 0}) < oldLog[b];
+    if (old[a].im != 0) {
+      // A complex pair that falls apart into two real roots: both must be better.
+      if (!(betterA && betterB)) continue;
+    }
+    Wide first = betterA ? slotValue[a] : old[a].re;
+    Wide second = betterB ? slotValue[b] : old[b].re;
+    if (!betterA && !betterB) continue;
+    if (first < second) std::swap(first, second);
+    rootReal[a + 1] = storeRoot(first);
+    rootReal[b + 1] = storeRoot(second);
+    rootImag[a + 1] = 0.0;
+    rootImag[b + 1] = 0.0;
+  }
+}
