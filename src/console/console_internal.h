@@ -104,6 +104,10 @@ std::optional<Key> nextKey();
 // Drops every key typed ahead.
 void discardTypedAhead();
 
+// Takes the oldest key typed ahead when it is `key` (a line feed after a carriage return from a
+// stream); waits for nothing.
+bool takeTypedAheadIf(const Key& key);
+
 // Lines come as bytes from a stream (standard input not a terminal): no editing keys apply.
 bool linesFromStream();
 

@@ -289,26 +289,21 @@ Outcome actOnKey(Entry& entry, const Key& key) {
   return Outcome::Continue;
 }
 
-// Standard input is a file or pipe: a line is the bytes up to LF, a CR just before it dropped,
-// echoed as typed; only Ctrl+C keeps its meaning.
+// Standard input is a file or pipe: a line ends at LF, at CR or at CR LF, as a key read from the
+// stream does; the characters are echoed as typed and only Ctrl+C keeps its meaning.
 std::string readStreamLine(Entry& entry) {
-  bool heldReturn = false;  // a CR waits for the next byte: before LF it is part of the line end
   for (;;) {
     const std::optional<Key> key = nextKey();
     if (!key) raiseRunError(kInputPastEnd);
     if (key->name != KeyName::Character) continue;
     const std::uint8_t code = key->code;
     if (code == kLineFeed) return entry.text;
-    if (heldReturn) {
-      heldReturn = false;
-      if (entry.text.size() < kMaxEntryLength) typeCharacter(entry, kCarriageReturn);
+    if (code == kCarriageReturn) {
+      takeTypedAheadIf(characterKey(kLineFeed));
+      return entry.text;
     }
     if (code == kCtrlC) breakOff(entry);
-    if (code == kCarriageReturn) {
-      heldReturn = true;
-    } else if (entry.text.size() < kMaxEntryLength) {
-      typeCharacter(entry, code);  // characters beyond 255 are dropped without a sound
-    }
+    if (entry.text.size() < kMaxEntryLength) typeCharacter(entry, code);  // more are dropped silently
   }
 }
 

@@ -185,6 +185,12 @@ void discardTypedAhead() {
   }
 }
 
+bool takeTypedAheadIf(const Key& key) {
+  if (typedAhead.empty() || typedAhead.front() != key) return false;
+  typedAhead.pop_front();
+  return true;
+}
+
 bool linesFromStream() { return displayKind() == DisplayKind::Stream && !inputIsTerminal(); }
 
 void ringBell() { displayBell(); }

@@ -184,6 +184,13 @@ TEST(LineEditorEndToEnd, PipeEndingInsideALineReportsError62WithoutTheKeyPrompt)
 }
 
 TEST(LineEditorEndToEnd, PipeLinesAreTakenAsTyped) {
+  // CR LF is one line end, also before the question, which then meets the end of input as Esc
+  const PipedRun crlf = runPiped("2\r\n1\r\n-3\r\n2\r\n");
+  EXPECT_EQ(crlf.exitStatus, 0);
+  EXPECT_EQ(crlf.output.find("Eingabe nach Dateiende"), std::string::npos) << crlf.output;
+  EXPECT_NE(crlf.output.find("y = x^2 -3x +2"), std::string::npos) << crlf.output;
+  EXPECT_EQ(crlf.output.find("\u266a"), std::string::npos) << crlf.output;  // no CR glyph shown
+
   // CR LF line ends, a Ctrl+C byte ending the program, characters beyond 255 dropped
   const PipedRun interrupted = runPiped("2\r\n1\r\n12\x03" "4\n");
   EXPECT_EQ(interrupted.exitStatus, 0);
