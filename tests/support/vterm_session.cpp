@@ -470,9 +470,11 @@ int VtermSession::waitExit(std::chrono::milliseconds timeout) {
     if (Clock::now() >= deadline) break;
     self.pump(std::min(millisecondsUntil(deadline), 50));
     if (self.reaped && self.masterOpen) {
-      // Gone; take what is still buffered (the master reports EIO when it is empty).
-      while (self.pump(0)) {
-      }
+      // Gone; take what is still on its way. The kernel hands pty output to the master
+      // asynchronously, so an empty read now does not mean the end: wait for EIO, which comes once
+      // the last holder of the terminal has closed it and everything has been read.
+      const auto drainDeadline = Clock::now() + std::chrono::seconds(2);
+      while (self.masterOpen && Clock::now() < drainDeadline) self.pump(50);
       break;
     }
   }
