@@ -1,9 +1,10 @@
 # make run: build and start the program; make test: install what is missing, build, run every test,
-# then the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# then the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, then every
+# fuzz target for TEST_FUZZ_SECONDS (default 15) each.
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
 
-.PHONY: run build test test-plain test-sanitize bench fuzz check-valgrind clean
+.PHONY: run build test test-plain test-sanitize test-fuzz bench fuzz check-valgrind clean
 
 run: build
 	./build/release/src/main/wurzelix
@@ -13,7 +14,7 @@ build:
 	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWURZELIX_TESTS=OFF >/dev/null
 	$(CMAKE) --build build/release -j $(JOBS) --target wurzelix
 
-test: test-plain test-sanitize
+test: test-plain test-sanitize test-fuzz
 
 test-plain:
 	./scripts/install-deps.sh
@@ -38,6 +39,12 @@ bench:
 fuzz:
 	./scripts/install-deps.sh fuzz
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) ./scripts/fuzz.sh
+
+# The short run of every fuzz target that make test ends with; a finding fails it.
+TEST_FUZZ_SECONDS ?= 15
+test-fuzz:
+	./scripts/install-deps.sh fuzz
+	FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) FUZZ_FORKS=1 JOBS=$(JOBS) ./scripts/fuzz.sh
 
 clean:
 	rm -rf build
