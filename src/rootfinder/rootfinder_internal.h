@@ -41,11 +41,6 @@ struct BairstowTrace {
 bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
                    int degree, const double& epsilon, long passCap, BairstowTrace* trace);
 
-// The Newton correction |P(z)/P'(z)| of z on the polynomial of the coefficients, in long double,
-// scaled so that no power of z overflows. Infinite where P'(z) = 0 and P(z) != 0.
-long double newtonCorrection(const RealArray& coefficients, int degree, long double re,
-                             long double im);
-
 // Checks every root of a settled factorisation (pairs in slots 1-2, 3-4, ..., the linear root last)
 // against the original polynomial and refines those whose Newton correction is too large; a
 // refined root replaces the stored one only when |P| gets smaller. Trusted roots keep their bits.

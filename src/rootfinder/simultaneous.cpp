@@ -35,7 +35,7 @@ struct Poly {
 };
 
 Poly polyOf(const RealArray& coefficients, int degree) {
-  Poly f{};
+  Poly f;
   f.n = degree;
   for (int k = 0; k <= degree; ++k) f.a[k] = coefficients[k];
   return f;
@@ -45,52 +45,37 @@ Poly polyOf(const RealArray& coefficients, int degree) {
 // A root stops below two units, or below the worst case once |P| no longer falls.
 constexpr Wide kUnitRoundoff = LDBL_EPSILON / 2;
 
-// P at z, seen through the polynomial's scale: for |z| > 1 the reversed polynomial at 1/z, so that
-// no power of z overflows. logScale is the logarithm of the factor |z|^n dropped in that case.
+// P at z, seen through the polynomial's scale: for |z| > 1 the reversed polynomial at w = 1/z,
+// R(w) = P(z) / z^n, so that no power of z overflows.
 struct Evaluation {
-  Cx value;       // P(z), or R(1/z) = P(z) / z^n for |z| > 1
-  Wide bound;     // sum |a_k| |z|^k in the same scale
-  Wide logScale;  // n log|z| for |z| > 1, else 0
+  Cx value;       // P(z), or R(w) for |z| > 1
+  Cx derivative;  // P'(z), or n R(w) - w R'(w) for |z| > 1 (then P'(z) = z^(n-1) times it)
+  Wide bound;     // sum |a_k| |z|^k in the same scale, when asked for
   bool reversed;
-  Cx derivative;  // P'(z), or n R - w R' for |z| > 1 (then P'(z) = z^(n-1) times it)
 };
 
-Evaluation evaluate(const Poly& f, Cx z) {
+Evaluation evaluate(const Poly& f, Cx z, bool withBound) {
   Evaluation e{};
   const Wide r2 = norm2(z);
-  if (r2 <= 1) {
-    const Wide r = std::sqrt(r2);
-    Cx value{f.a[f.n], 0};
-    Cx derivative{0, 0};
-    Wide bound = std::fabs(f.a[f.n]);
-    for (int k = f.n - 1; k >= 0; --k) {
-      derivative = derivative * z + value;
-      value = value * z + Cx{f.a[k], 0};
-      bound = bound * r + std::fabs(f.a[k]);
-    }
-    e.value = value;
-    e.derivative = derivative;
-    e.bound = bound;
-    e.reversed = false;
-    e.logScale = 0;
-  } else {
-    const Cx w = inverse(z);
-    const Wide rw = 1 / std::sqrt(r2);
-    Cx value{f.a[0], 0};
-    Cx derivative{0, 0};
-    Wide bound = std::fabs(f.a[0]);
-    for (int k = 1; k <= f.n; ++k) {
-      derivative = derivative * w + value;
-      value = value * w + Cx{f.a[k], 0};
-      bound = bound * rw + std::fabs(f.a[k]);
-    }
-    e.value = value;
-    // P'(z) = z^(n-1) (n R(w) - w R'(w)).
-    e.derivative = Wide(f.n) * value - w * derivative;
-    e.bound = bound;
-    e.reversed = true;
-    e.logScale = Wide(f.n) * 0.5L * std::log(r2);
+  e.reversed = r2 > 1;
+  const Cx x = e.reversed ? inverse(z) : z;
+  const Wide r = withBound ? std::sqrt(norm2(x)) : 0;
+  const int n = f.n;
+  // Coefficients highest power first for P, lowest first for R.
+  const int first = e.reversed ? 0 : n;
+  const int direction = e.reversed ? 1 : -1;
+  Cx value{f.a[first], 0};
+  Cx derivative{0, 0};
+  Wide bound = std::fabs(f.a[first]);
+  for (int i = 1, k = first + direction; i <= n; ++i, k += direction) {
+    derivative = derivative * x + value;
+    value = value * x + Cx{f.a[k], 0};
+    if (withBound) bound = bound * r + std::fabs(f.a[k]);
   }
+  e.value = value;
+  // P'(z) = z^(n-1) (n R(w) - w R'(w)).
+  e.derivative = e.reversed ? Wide(n) * value - x * derivative : derivative;
+  e.bound = bound;
   return e;
 }
 
@@ -109,8 +94,9 @@ Cx newtonInverse(const Evaluation& e, Cx z) {
 
 // log |P(z)|, finite for any finite z; minus infinity at an exact zero.
 Wide logAbs(const Poly& f, Cx z) {
-  const Evaluation e = evaluate(f, z);
-  return e.logScale + 0.5L * std::log(norm2(e.value));
+  const Evaluation e = evaluate(f, z, false);
+  const Wide scale = e.reversed ? Wide(f.n) * 0.5L * std::log(norm2(z)) : 0;
+  return scale + 0.5L * std::log(norm2(e.value));
 }
 
 // Aberth-Ehrlich iteration on the roots z[0..count-1] of f, moving only those marked; the others
@@ -129,7 +115,7 @@ void aberth(const Poly& f, Cx* z, int count, const bool* moving) {
     bool anyActive = false;
     for (int j = 0; j < count; ++j) {
       if (!active[j]) continue;
-      const Evaluation e = evaluate(f, z[j]);
+      const Evaluation e = evaluate(f, z[j], true);
       const Wide size = norm2(e.value);
       if (size == 0 || withinRounding(e, 2) || (size >= last[j] && withinRounding(e, worstCase))) {
         active[j] = false;
@@ -205,7 +191,7 @@ Cx polish(const Poly& f, Cx z, bool real) {
   constexpr int kSteps = 3;
   Wide current = logAbs(f, z);
   for (int s = 0; s < kSteps; ++s) {
-    const Evaluation e = evaluate(f, z);
+    const Evaluation e = evaluate(f, z, false);
     if (norm2(e.value) == 0) break;
     const Cx inv = newtonInverse(e, z);
     if (!(norm2(inv) > 0) || !std::isfinite(norm2(inv))) break;
@@ -325,19 +311,34 @@ void relayOut(const Poly& f, const Cx* old, const bool* bad, const Wide* oldLog,
   }
   storeInOrder(pairs, pairCount, reals, realCount, rootReal, rootImag);
 }
-}  // namespace
 
-long double newtonCorrection(const RealArray& coefficients, int degree, long double re,
-                             long double im) {
-  const Poly f = polyOf(coefficients, degree);
-  const Cx z{re, im};
-  const Evaluation e = evaluate(f, z);
-  if (norm2(e.value) == 0) return 0;
-  const Cx inv = newtonInverse(e, z);
-  const Wide n2 = norm2(inv);
-  if (!(n2 > 0)) return HUGE_VALL;
-  return 1 / std::sqrt(n2);
+// The check of a stored root without divisions or square roots where it can be helped:
+// |P(z)/P'(z)| < kTrustedCorrection * max(1, |z|), squared out. For |z| > 1 the reversed
+// polynomial keeps powers of z in range: there |P/P'| / |z| = |R(w)| / |n R(w) - w R'(w)|.
+bool trusted(const Poly& f, Cx z) {
+  constexpr Wide kBound2 = kTrustedCorrection * kTrustedCorrection;
+  const Wide r2 = norm2(z);
+  if (z.im == 0) {
+    // A real root: the same in real arithmetic.
+    const bool reversed = r2 > 1;
+    const Wide x = reversed ? 1 / z.re : z.re;
+    const int first = reversed ? 0 : f.n;
+    const int direction = reversed ? 1 : -1;
+    Wide value = f.a[first];
+    Wide derivative = 0;
+    for (int i = 1, k = first + direction; i <= f.n; ++i, k += direction) {
+      derivative = derivative * x + value;
+      value = value * x + f.a[k];
+    }
+    if (reversed) derivative = Wide(f.n) * value - x * derivative;
+    const Wide scale = reversed ? 1 : std::max<Wide>(1, r2);
+    return value * value < kBound2 * scale * (derivative * derivative);
+  }
+  const Evaluation e = evaluate(f, z, false);
+  const Wide scale = e.reversed ? 1 : std::max<Wide>(1, r2);
+  return norm2(e.value) < kBound2 * scale * norm2(e.derivative);
 }
+}  // namespace
 
 void solveSimultaneously(const RealArray& coefficients, int degree, RealArray& rootReal,
                          RealArray& rootImag) {
@@ -381,9 +382,7 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
         rootReal[j] == rootReal[j + 1]) {
       bad[j] = bad[j - 1];
     } else {
-      const Wide size = std::sqrt(norm2(z[j]));
-      const Wide correction = newtonCorrection(coefficients, degree, z[j].re, z[j].im);
-      bad[j] = !(correction < kTrustedCorrection * std::max<Wide>(1, size));
+      bad[j] = !trusted(f, z[j]);
     }
     anyBad = anyBad || bad[j];
   }

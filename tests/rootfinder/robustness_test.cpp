@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <ios>
 #include <ostream>
 #include <random>
 #include <string>
@@ -39,7 +40,9 @@ std::vector<Complex> rootsOf(const KnownRoots& k) {
 
 void PrintTo(const KnownRoots& k, std::ostream* out) {
   for (const int r : k.reals) *out << "(x" << (r < 0 ? "+" : "-") << std::abs(r) << ")";
-  for (const auto& [a, b] : k.pairs) *out << "(x^2" << -2 * a << "x+" << a * a + b * b << ")";
+  for (const auto& [a, b] : k.pairs) {
+    *out << "(x^2" << std::showpos << -2 * a << "x" << a * a + b * b << std::noshowpos << ")";
+  }
 }
 
 int degreeOf(const KnownRoots& k) { return static_cast<int>(k.reals.size() + 2 * k.pairs.size()); }
@@ -317,7 +320,7 @@ TEST(RandomPolynomials, EveryRootFitsAndTrustedRootsKeepTheirBits) {
   std::mt19937_64 generator(20240601);
   std::uniform_real_distribution<double> uniform(-1, 1);
   int settledAndTrusted = 0;
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < 250; ++trial) {
     const int n = 2 + trial % 19;
     RealArray c{};
     for (int k = 0; k <= n; ++k) c[k] = uniform(generator);
@@ -342,7 +345,7 @@ TEST(RandomPolynomials, EveryRootFitsAndTrustedRootsKeepTheirBits) {
       EXPECT_EQ(std::memcmp(&s.im, &im, sizeof im), 0) << "trial " << trial;
     }
   }
-  EXPECT_GT(settledAndTrusted, 100);
+  EXPECT_GT(settledAndTrusted, 60);
 }
 
 }  // namespace

@@ -193,6 +193,42 @@ TEST(PassTable, CubicWithRootsOneTwoThree) {
   EXPECT_EQ(last.q, 2.0);
 }
 
+// The first pass of a quintic, written out from the formulas with T as the intermediate type.
+template <class T>
+PassValues firstPass(const RealArray& c, int m) {
+  double Q[kWorkCapacity], B[kWorkCapacity], C[kWorkCapacity];
+  for (int k = 0; k <= m; ++k) Q[m - k + 1] = c[k];
+  const double p = 3.1459, q = 1.4142135623730951;
+  B[0] = C[0] = 0;
+  B[1] = C[1] = 1;
+  for (int k = 2; k <= m + 1; ++k) {
+    B[k] = static_cast<double>(T{Q[k]} - T{B[k - 1]} * p - T{B[k - 2]} * q);
+    C[k] = static_cast<double>(T{B[k]} - T{C[k - 1]} * p - T{C[k - 2]} * q);
+  }
+  const double den = static_cast<double>(T{C[m - 1]} * C[m - 1] - (T{C[m]} - B[m]) * C[m - 2]);
+  const double dp = static_cast<double>((T{B[m]} * C[m - 1] - T{B[m + 1]} * C[m - 2]) / den);
+  const double dq = static_cast<double>((T{B[m + 1]} * C[m - 1] - (T{C[m]} - B[m]) * B[m]) / den);
+  return {den, dp, dq, static_cast<double>(T{p} + dp), static_cast<double>(T{q} + dq)};
+}
+
+TEST(PassTable, IntermediatesHaveTheExtendedSignificand) {
+  const RealArray c = polynomial({1, -0.3, 2.7, 1.1, -4.9, 0.77});
+  const PassValues extended = firstPass<long double>(c, 5);
+  const PassValues plain = firstPass<double>(c, 5);
+  // The case tells the two arithmetics apart.
+  ASSERT_NE(std::memcmp(&extended, &plain, sizeof extended), 0);
+  RealArray re{}, im{};
+  BairstowTrace trace;
+  bairstowRoots(c, re, im, 5, kEpsilon, 1, &trace);
+  ASSERT_GE(trace.tracedPasses, 1);
+  const PassValues& v = trace.passes[0];
+  EXPECT_TRUE(sameBits(v.den, extended.den));
+  EXPECT_TRUE(sameBits(v.dp, extended.dp));
+  EXPECT_TRUE(sameBits(v.dq, extended.dq));
+  EXPECT_TRUE(sameBits(v.p, extended.p));
+  EXPECT_TRUE(sameBits(v.q, extended.q));
+}
+
 TEST(PassTable, QuadraticLandsOnItsCoefficientsInOnePass) {
   RealArray re{}, im{};
   BairstowTrace trace;
