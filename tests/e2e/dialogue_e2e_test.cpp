@@ -72,6 +72,16 @@ std::vector<std::string> degreeTwoScreen(const std::string& a2, const std::strin
   return rows;
 }
 
+// Types `typed` at the first degree prompt and reads until `until` shows and the output is quiet.
+bool typeAndWait(VtermSession& session, const std::string& typed,
+                 const std::string& until = "Neue Polynom-Eingabe") {
+  if (!session.waitForText(kDegreePrompt)) return false;
+  session.type(typed);
+  if (!session.waitForText(until)) return false;
+  session.waitQuiet();
+  return true;
+}
+
 void expectColours(const VtermSession& session, int row, int column, int foreground, int background) {
   const ScreenCellView cell = session.cell(row, column);
   EXPECT_EQ(cell.foreground, foreground) << "row " << row << ", column " << column;
@@ -80,10 +90,7 @@ void expectColours(const VtermSession& session, int row, int column, int foregro
 
 TEST(DialogueEndToEnd, QuadraticWithRealRootsScreenAndColours) {
   VtermSession session;
-  ASSERT_TRUE(session.waitForText(kDegreePrompt));
-  session.type("2\r1\r-3\r2\r");
-  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
-  session.waitQuiet();
+  ASSERT_TRUE(typeAndWait(session, "2\r1\r-3\r2\r"));
   const auto expected = degreeTwoScreen(
       "1", "-3", "2", "y = x^2 -3x +2",
       "    x0 1 (reell)                  2.000000               0.000000 * i",
@@ -115,10 +122,7 @@ TEST(DialogueEndToEnd, QuadraticWithRealRootsScreenAndColours) {
 
 TEST(DialogueEndToEnd, QuadraticWithAComplexPair) {
   VtermSession session;
-  ASSERT_TRUE(session.waitForText(kDegreePrompt));
-  session.type("2\r1\r1\r1\r");
-  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
-  session.waitQuiet();
+  ASSERT_TRUE(typeAndWait(session, "2\r1\r1\r1\r"));
   const auto expected = degreeTwoScreen(
       "1", "1", "1", "y = x^2 +x +1",
       "    x0 1 (imaginaer)             -0.500000               0.866025 * i",
@@ -146,20 +150,14 @@ TEST(DialogueEndToEnd, EchoRows) {
   };
   for (const Case& c : cases) {
     VtermSession session;
-    ASSERT_TRUE(session.waitForText(kDegreePrompt));
-    session.type(c.typed);
-    ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe")) << c.echo;
-    session.waitQuiet();
+    ASSERT_TRUE(typeAndWait(session, c.typed)) << c.echo;
     EXPECT_EQ(session.rowText(c.echoRow), framed(4, c.echo)) << c.echo;
   }
 }
 
 TEST(DialogueEndToEnd, DegreeTenLayout) {
   VtermSession session;
-  ASSERT_TRUE(session.waitForText(kDegreePrompt));
-  session.type("10\r1\r0\r0\r0\r0\r0\r0\r0\r0\r0\r-1\r");
-  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
-  session.waitQuiet();
+  ASSERT_TRUE(typeAndWait(session, "10\r1\r0\r0\r0\r0\r0\r0\r0\r0\r0\r-1\r"));
   EXPECT_EQ(session.rowText(9), framed(8, "a_10 = 1"));
   EXPECT_EQ(session.rowText(19), framed(8, "a_0 = -1"));
   EXPECT_EQ(session.rowText(22), framed(4, "Das Polynom"));
@@ -199,10 +197,7 @@ TEST(DialogueEndToEnd, RefusedDegreesAndLeadingCoefficients) {
 
 TEST(DialogueEndToEnd, RejectedEntryWithOverflow) {
   VtermSession session;
-  ASSERT_TRUE(session.waitForText(kDegreePrompt));
-  session.type("99999\r");
-  ASSERT_TRUE(session.waitForText("Korrigieren Sie die Eingabe"));
-  session.waitQuiet();
+  ASSERT_TRUE(typeAndWait(session, "99999\r", "Korrigieren Sie die Eingabe"));
   EXPECT_EQ(session.rowText(8), "\u00dcberlauf" + std::string(71, ' ') + kBlock);
   EXPECT_EQ(session.rowText(9).substr(0, 27), "Korrigieren Sie die Eingabe");
   EXPECT_EQ(session.rowText(10).substr(0, kDegreePrompt.size()), kDegreePrompt);
@@ -212,10 +207,7 @@ TEST(DialogueEndToEnd, RejectedEntryWithOverflow) {
 
 TEST(DialogueEndToEnd, LongTableKeepsEveryRootAboveTheHints) {
   VtermSession session;
-  ASSERT_TRUE(session.waitForText(kDegreePrompt));
-  session.type("10\rx\rx\rx\rx\r1\r0\r0\r0\r0\r0\r0\r0\r0\r0\r-1\r");
-  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
-  session.waitQuiet();
+  ASSERT_TRUE(typeAndWait(session, "10\rx\rx\rx\rx\r1\r0\r0\r0\r0\r0\r0\r0\r0\r0\r-1\r"));
   int firstRoot = 0;
   for (int row = 1; row <= 49 && firstRoot == 0; ++row) {
     if (session.rowText(row).find("    x0 1 ") != std::string::npos) firstRoot = row;
@@ -233,10 +225,7 @@ TEST(DialogueEndToEnd, LongTableKeepsEveryRootAboveTheHints) {
 
 TEST(DialogueEndToEnd, RootFinderFailureIsReportedBelowTheEcho) {
   VtermSession session;
-  ASSERT_TRUE(session.waitForText(kDegreePrompt));
-  session.type("2\r1E-300\r0\r1E300\r");
-  ASSERT_TRUE(session.waitForText(kKeyPrompt));
-  session.waitQuiet();
+  ASSERT_TRUE(typeAndWait(session, "2\r1E-300\r0\r1E300\r", kKeyPrompt));
   EXPECT_EQ(session.rowText(15), framed(4, "y = 1D-300x^2 +1D+300"));
   EXPECT_TRUE(session.rowText(16).starts_with("\u00dcberlauf in Modul WURZELIX an Adresse ")) << session.rowText(16);
   EXPECT_EQ(session.rowText(17), framed(2));
