@@ -31,6 +31,12 @@ max_len() {
     *) echo 1024 ;;
   esac
 }
+# A whole pass whose factor never settles is slow: slow inputs get less of the search.
+extra_options() {
+  case "$1" in
+    whole_pass) echo -entropic_scale_per_exec_time=1 ;;
+  esac
+}
 
 cmake -S tests/fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
@@ -46,7 +52,7 @@ for target in "${targets[@]}"; do
   touch "$stamp"
   echo "=== $target: $seconds s, $forks process(es)"
   options=(-max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10 -print_final_stats=1
-           -artifact_prefix="$findings/")
+           -artifact_prefix="$findings/" $(extra_options "$target"))
   [ "$forks" -gt 1 ] && options+=(-fork="$forks" -ignore_crashes=1 -ignore_timeouts=1)
   set +e
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
