@@ -60,10 +60,18 @@ bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray
       C[0] = 0.0;
       B[1] = 1.0;
       C[1] = 1.0;
+      // Each element goes through memory once, its rounding to a double, and the next one reads
+      // it from there. The range check of both rows follows the rows: nothing in them can raise
+      // another error, and a value out of range stays so (or turns NaN) to the end of the rows.
       for (int k = 2; k <= m + 1; ++k) {
-        B[k] = store(Wide{Q[k]} - Wide{B[k - 1]} * p - Wide{B[k - 2]} * q);
-        C[k] = store(Wide{B[k]} - Wide{C[k - 1]} * p - Wide{C[k - 2]} * q);
+        B[k] = static_cast<double>(Wide{Q[k]} - Wide{B[k - 1]} * p - Wide{B[k - 2]} * q);
+        C[k] = static_cast<double>(Wide{B[k]} - Wide{C[k - 1]} * p - Wide{C[k - 2]} * q);
       }
+      bool inRange = true;
+      for (int k = 2; k <= m + 1; ++k) {
+        inRange = inRange & (std::fabs(B[k]) <= DBL_MAX) & (std::fabs(C[k]) <= DBL_MAX);
+      }
+      if (!inRange) raiseRunError(kOverflow);
       const double den =
           store(Wide{C[m - 1]} * C[m - 1] - (Wide{C[m]} - B[m]) * C[m - 2]);
       const double dp = storeQuotient(Wide{B[m]} * C[m - 1] - Wide{B[m + 1]} * C[m - 2], den);
