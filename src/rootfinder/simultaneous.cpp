@@ -92,12 +92,13 @@ Cx newtonInverse(const Evaluation& e, Cx z) {
   return e.derivative / (z * e.value);
 }
 
-// log |P(z)|, finite for any finite z; minus infinity at an exact zero.
-Wide logAbs(const Poly& f, Cx z) {
-  const Evaluation e = evaluate(f, z, false);
+// log |P(z)| from the evaluation e at z, finite for any finite z; minus infinity at an exact zero.
+Wide logAbs(const Poly& f, Cx z, const Evaluation& e) {
   const Wide scale = e.reversed ? Wide(f.n) * 0.5L * std::log(norm2(z)) : 0;
   return scale + 0.5L * std::log(norm2(e.value));
 }
+
+Wide logAbs(const Poly& f, Cx z) { return logAbs(f, z, evaluate(f, z, false)); }
 
 // Aberth-Ehrlich iteration on the roots z[0..count-1] of f, moving only those marked; the others
 // stay as anchors that the moving roots are kept apart from. A root stops once |P| is at the level
@@ -186,23 +187,32 @@ void startValues(const Poly& f, Cx* z) {
   }
 }
 
+// A root with log |P| there.
+struct Polished {
+  Cx z;
+  Wide logAbs;
+};
+
 // Newton steps on f from z, each kept only when it makes |P| smaller. real keeps z on the axis.
-Cx polish(const Poly& f, Cx z, bool real) {
+// The evaluation that judges a step also makes the next one.
+Polished polish(const Poly& f, Cx z, bool real) {
   constexpr int kSteps = 3;
-  Wide current = logAbs(f, z);
+  Evaluation e = evaluate(f, z, false);
+  Wide current = logAbs(f, z, e);
   for (int s = 0; s < kSteps; ++s) {
-    const Evaluation e = evaluate(f, z, false);
     if (norm2(e.value) == 0) break;
     const Cx inv = newtonInverse(e, z);
     if (!(norm2(inv) > 0) || !std::isfinite(norm2(inv))) break;
     Cx next = z - inverse(inv);
     if (real) next.im = 0;
-    const Wide candidate = logAbs(f, next);
+    const Evaluation atNext = evaluate(f, next, false);
+    const Wide candidate = logAbs(f, next, atNext);
     if (!(candidate < current)) break;
     z = next;
     current = candidate;
+    e = atNext;
   }
-  return z;
+  return {z, current};
 }
 
 double storeRoot(Wide value) {
@@ -233,8 +243,9 @@ int conjugatePartner(const Cx* z, int count, int j, const bool* used) {
 // Pairs the marked roots of z with their conjugates, widest imaginary parts first so that a close
 // cluster of real roots cannot take a clear pair's partner, and polishes each on f: a pair as its
 // mean with the conjugate of its partner, an unpaired root as a real root.
+// pairLog and realLog, when given, receive log |P| at each pair and real root.
 void pairUp(const Cx* z, int count, const bool* marked, const Poly& f, Cx* pairs, int& pairCount,
-            Wide* reals, int& realCount) {
+            Wide* reals, int& realCount, Wide* pairLog = nullptr, Wide* realLog = nullptr) {
   bool used[kWorkCapacity] = {};
   int order[kWorkCapacity];
   int marks = 0;
@@ -254,11 +265,17 @@ void pairUp(const Cx* z, int count, const bool* marked, const Poly& f, Cx* pairs
     const int k = conjugatePartner(z, count, j, used);
     if (k < 0) continue;
     used[j] = used[k] = true;
-    pairs[pairCount++] = polish(f, 0.5L * (z[j] + conj(z[k])), false);
+    const Polished polished = polish(f, 0.5L * (z[j] + conj(z[k])), false);
+    if (pairLog != nullptr) pairLog[pairCount] = polished.logAbs;
+    pairs[pairCount++] = polished.z;
   }
   for (int o = 0; o < marks; ++o) {
     const int j = order[o];
-    if (!used[j]) reals[realCount++] = polish(f, Cx{z[j].re, 0}, true).re;
+    if (used[j]) continue;
+    // A real polish keeps the imaginary part 0, so log |P| belongs to Cx{re, 0}.
+    const Polished polished = polish(f, Cx{z[j].re, 0}, true);
+    if (realLog != nullptr) realLog[realCount] = polished.logAbs;
+    reals[realCount++] = polished.z.re;
   }
 }
 
@@ -288,18 +305,18 @@ void storeInOrder(Cx* pairs, int pairCount, Wide* reals, int realCount, RealArra
 // The refined roots hold more complex pairs than there are factors free to take them: all roots
 // are laid out afresh, the trusted ones with their bits, when the refined ones are all better
 // than the worst of the roots they replace.
-void relayOut(const Poly& f, const Cx* old, const bool* bad, const Wide* oldLog, Cx* pairs,
-              int pairCount, Wide* reals, int realCount, int n, RealArray& rootReal,
-              RealArray& rootImag) {
+void relayOut(const Cx* old, const bool* bad, const Wide* oldLog, Cx* pairs, const Wide* pairLog,
+              int pairCount, Wide* reals, const Wide* realLog, int realCount, int n,
+              RealArray& rootReal, RealArray& rootImag) {
   Wide worstOld = -HUGE_VALL;
   for (int j = 0; j < n; ++j) {
     if (bad[j]) worstOld = std::max(worstOld, oldLog[j]);
   }
   for (int p = 0; p < pairCount; ++p) {
-    if (!(logAbs(f, pairs[p]) < worstOld)) return;
+    if (!(pairLog[p] < worstOld)) return;
   }
   for (int r = 0; r < realCount; ++r) {
-    if (!(logAbs(f, Cx{reals[r], 0}) < worstOld)) return;
+    if (!(realLog[r] < worstOld)) return;
   }
   for (int j = 0; j < n; ++j) {
     if (bad[j]) continue;
@@ -315,7 +332,8 @@ void relayOut(const Poly& f, const Cx* old, const bool* bad, const Wide* oldLog,
 // The check of a stored root without divisions or square roots where it can be helped:
 // |P(z)/P'(z)| < kTrustedCorrection * max(1, |z|), squared out. For |z| > 1 the reversed
 // polynomial keeps powers of z in range: there |P/P'| / |z| = |R(w)| / |n R(w) - w R'(w)|.
-bool trusted(const Poly& f, Cx z) {
+// A complex z leaves its evaluation in *e for the caller.
+bool trusted(const Poly& f, Cx z, Evaluation* e) {
   constexpr Wide kBound2 = kTrustedCorrection * kTrustedCorrection;
   const Wide r2 = norm2(z);
   if (z.im == 0) {
@@ -334,9 +352,9 @@ bool trusted(const Poly& f, Cx z) {
     const Wide scale = reversed ? 1 : std::max<Wide>(1, r2);
     return value * value < kBound2 * scale * (derivative * derivative);
   }
-  const Evaluation e = evaluate(f, z, false);
-  const Wide scale = e.reversed ? 1 : std::max<Wide>(1, r2);
-  return norm2(e.value) < kBound2 * scale * norm2(e.derivative);
+  *e = evaluate(f, z, false);
+  const Wide scale = e->reversed ? 1 : std::max<Wide>(1, r2);
+  return norm2(e->value) < kBound2 * scale * norm2(e->derivative);
 }
 }  // namespace
 
@@ -374,6 +392,10 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
   const int n = degree;
   Cx z[kWorkCapacity];
   bool bad[kWorkCapacity];
+  // How each root was checked: 0 in real arithmetic, 1 from its complex evaluation (kept in
+  // evaluation), 2 as the exact conjugate of the root before it.
+  int checked[kWorkCapacity];
+  Evaluation evaluation[kWorkCapacity];
   bool anyBad = false;
   for (int j = 0; j < n; ++j) {
     z[j] = Cx{rootReal[j + 1], rootImag[j + 1]};
@@ -381,8 +403,11 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
     if (j % 2 == 1 && j + 1 <= n && rootImag[j + 1] != 0 && rootImag[j] == -rootImag[j + 1] &&
         rootReal[j] == rootReal[j + 1]) {
       bad[j] = bad[j - 1];
+      // Bit for bit the conjugate: |P| is the same there.
+      checked[j] = std::signbit(rootReal[j]) == std::signbit(rootReal[j + 1]) ? 2 : 0;
     } else {
-      bad[j] = !trusted(f, z[j]);
+      bad[j] = !trusted(f, z[j], &evaluation[j]);
+      checked[j] = z[j].im == 0 ? 0 : 1;
     }
     anyBad = anyBad || bad[j];
   }
@@ -392,7 +417,15 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
   Wide oldLog[kWorkCapacity];
   for (int j = 0; j < n; ++j) {
     old[j] = z[j];
-    oldLog[j] = bad[j] ? logAbs(f, z[j]) : 0;
+    if (!bad[j]) {
+      oldLog[j] = 0;
+    } else if (checked[j] == 2) {
+      oldLog[j] = oldLog[j - 1];
+    } else if (checked[j] == 1) {
+      oldLog[j] = logAbs(f, z[j], evaluation[j]);
+    } else {
+      oldLog[j] = logAbs(f, z[j]);
+    }
   }
   // Equal roots would divide by zero in the iteration: move each moving duplicate off slightly,
   // in its own direction.
@@ -413,7 +446,9 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
   Wide reals[kWorkCapacity];
   int pairCount = 0;
   int realCount = 0;
-  pairUp(z, n, bad, f, pairs, pairCount, reals, realCount);
+  Wide pairLog[kWorkCapacity];
+  Wide realLog[kWorkCapacity];
+  pairUp(z, n, bad, f, pairs, pairCount, reals, realCount, pairLog, realLog);
 
   // Slots in units of a factor: 2u and 2u + 1, the linear root alone in the last one.
   const int units = (n + 1) / 2;
@@ -433,13 +468,15 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
       }
     }
     if (best < 0) {
-      relayOut(f, old, bad, oldLog, pairs, pairCount, reals, realCount, n, rootReal, rootImag);
+      relayOut(old, bad, oldLog, pairs, pairLog, pairCount, reals, realLog, realCount, n, rootReal,
+               rootImag);
       return;
     }
     unitPair[best] = p;
   }
   // Each real root into the free moved slot whose old root is nearest.
   Wide slotValue[kWorkCapacity];
+  Wide slotLog[kWorkCapacity];
   bool slotFilled[kWorkCapacity] = {};
   for (int r = 0; r < realCount; ++r) {
     int best = -1;
@@ -454,6 +491,7 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
     }
     slotFilled[best] = true;
     slotValue[best] = reals[r];
+    slotLog[best] = realLog[r];
   }
 
   for (int u = 0; u < units; ++u) {
@@ -461,7 +499,7 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
     const int b = 2 * u + 1;
     if (unitPair[u] >= 0) {
       const Cx w = pairs[unitPair[u]];
-      const Wide candidate = logAbs(f, w);
+      const Wide candidate = pairLog[unitPair[u]];
       if (candidate < oldLog[a] && candidate < oldLog[b]) {
         rootReal[a + 1] = rootReal[b + 1] = storeRoot(w.re);
         rootImag[a + 1] = storeRoot(std::fabs(w.im));
@@ -470,14 +508,14 @@ void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal,
       continue;
     }
     if (unitSize(u) == 1) {
-      if (bad[a] && logAbs(f, Cx{slotValue[a], 0}) < oldLog[a]) {
+      if (bad[a] && slotLog[a] < oldLog[a]) {
         rootReal[a + 1] = storeRoot(slotValue[a]);
       }
       continue;
     }
     if (!bad[a] && !bad[b]) continue;
-    const bool betterA = bad[a] && logAbs(f, Cx{slotValue[a], 0}) < oldLog[a];
-    const bool betterB = bad[b] && logAbs(f, Cx{slotValue[b], 0}) < oldLog[b];
+    const bool betterA = bad[a] && slotLog[a] < oldLog[a];
+    const bool betterB = bad[b] && slotLog[b] < oldLog[b];
     if (old[a].im != 0) {
       // A complex pair that falls apart into two real roots: both must be better.
       if (!(betterA && betterB)) continue;
