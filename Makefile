@@ -49,8 +49,10 @@ test-fuzz:
 clean:
 	rm -rf build
 
+# One run through a pipe and one on a terminal under valgrind's memcheck; an error or a leak fails.
 check-valgrind:
 	./scripts/install-deps.sh valgrind
-	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWURZELIX_TESTS=OFF >/dev/null
-	$(CMAKE) --build build/valgrind -j $(JOBS) --target wurzelix
+	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWURZELIX_TESTS=ON >/dev/null
+	$(CMAKE) --build build/valgrind -j $(JOBS) --target wurzelix e2e_tests
 	./scripts/check-valgrind.sh build/valgrind/src/main/wurzelix
+	./build/valgrind/tests/e2e_tests --gtest_also_run_disabled_tests --gtest_filter='Memcheck.*'
