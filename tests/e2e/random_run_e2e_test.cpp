@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,6 +52,19 @@ std::string randomKey(std::mt19937& random) {
   return "0";
 }
 
+// The last bytes of the program's output, escapes visible.
+std::string tailOf(const std::string& output) {
+  std::string tail;
+  for (const char c : output.substr(output.size() > 400 ? output.size() - 400 : 0)) {
+    if (static_cast<unsigned char>(c) < 32) {
+      tail += "^" + std::string(1, static_cast<char>(c + 64));
+    } else {
+      tail += c;
+    }
+  }
+  return tail;
+}
+
 // One run; returns an empty string or what went wrong.
 std::string runOnce(unsigned seed) {
   std::mt19937 random(seed);
@@ -93,7 +107,13 @@ std::string runOnce(unsigned seed) {
   }
   const int status = session.waitExit(std::chrono::seconds(20));
   if (status != 0) return "exit status " + std::to_string(status);
-  if (session.altScreen()) return "left on the alternate screen";
+  if (session.altScreen()) {
+    const std::string saved = ::testing::TempDir() + "wurzelix-random-" + std::to_string(seed) + ".out";
+    std::ofstream(saved, std::ios::binary) << session.output();
+    return "left on the alternate screen (whole output in " + saved + "; modes changed: " +
+           session.terminalModeChanges() + "); output ends " +
+           tailOf(session.output());
+  }
   if (!session.cursorVisible()) return "left the cursor hidden";
   if (session.lastCursorStyleRequest() != 0) return "left the cursor shape changed";
   return "";
