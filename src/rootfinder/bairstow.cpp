@@ -74,6 +74,13 @@ bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray
       if (!inRange) raiseRunError(kOverflow);
       const double den =
           store(Wide{C[m - 1]} * C[m - 1] - (Wide{C[m]} - B[m]) * C[m - 2]);
+      if (den == 0.0 && passes > 0) {
+        // The iteration has run into a degenerate point (x^6 + x^5 drifts there: a multiple root
+        // at 0 beside the factor it seeks). Dividing by it would end the program on a polynomial
+        // that has roots; the factor is taken as one that never settles instead.
+        if (trace != nullptr) trace->passesPerFactor[trace->factors++] = passes;
+        return false;
+      }
       const double dp = storeQuotient(Wide{B[m]} * C[m - 1] - Wide{B[m + 1]} * C[m - 2], den);
       const double dq =
           storeQuotient(Wide{B[m + 1]} * C[m - 1] - (Wide{C[m]} - B[m]) * B[m], den);

@@ -265,6 +265,17 @@ TEST_F(PassTest, HintsFollowALongTable) {
   EXPECT_EQ(inside(last + 9), framed(10, kContinuation).substr(1, 78));
 }
 
+// x^6 + x^5 leads the iteration into a zero denominator; the pass still shows every root.
+TEST_F(PassTest, MultipleRootAtZeroShowsItsRoots) {
+  run("6\r1\r1\r0\r0\r0\r0\r0\r");
+  expectRows({
+      {19, framed(4, "y = x^6 +x^5")},
+      {25, framed(4, "    x0 1 (reell)                  0.000000               0.000000 * i")},
+      {30, framed(4, "    x0 6 (reell)                 -1.000000               0.000000 * i")},
+      {48, framed(10, kContinuation)},
+  });
+}
+
 TEST_F(PassTest, RootFinderFailureReportsBelowTheEcho) {
   typeText("2\r1E-300\r0\r1E300\r");
   try {

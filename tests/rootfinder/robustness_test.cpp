@@ -218,6 +218,32 @@ INSTANTIATE_TEST_SUITE_P(
                       KnownRoots{{5, 4, 6}, {{1, 4}, {-4, 1}, {4, 1}}},
                       KnownRoots{{-3, -1, -2}, {{-2, 3}, {3, 1}}}));
 
+// ---- Factors that run into a zero denominator after some passes ----
+
+// x^6 + x^5 and x^9 + 2x^8: the first factor drifts towards the multiple root at 0 and the
+// denominator of the corrections becomes exactly zero. That is no reason to end the program: such a
+// factor is solved like one that never settles.
+class StalledFactors : public ::testing::TestWithParam<KnownRoots> {};
+
+TEST_P(StalledFactors, ReturnTheKnownRootsInsteadOfAnError) {
+  const KnownRoots& known = GetParam();
+  const int n = degreeOf(known);
+  const RealArray coefficients = coefficientsOf(known);
+  RealArray re{}, im{};
+  ASSERT_FALSE(bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr)) << "settles";
+  Solved s;
+  ASSERT_NO_THROW(s = solve(coefficients, n));
+  // A root of multiplicity 5 or more is only as sharp as the rounding allows; the shown decimals
+  // are what counts.
+  EXPECT_LT(worstMiss(rootsOf(known), s.re, s.im), 5E-7L);
+  expectStorageOrder(s.re, s.im, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StalledFactors,
+                         ::testing::Values(KnownRoots{{0, 0, 0, 0, 0, -1}, {}},
+                                           KnownRoots{{0, 0, 0, 0, 0, 0, 0, 0, -2}, {}},
+                                           KnownRoots{{0, 0, 0, 0, 0, 0, -1}, {}}));
+
 // ---- Settled factors with plainly wrong roots ----
 
 class WrongSettledRoots : public ::testing::TestWithParam<KnownRoots> {};
