@@ -70,15 +70,25 @@ std::string runOnce(unsigned seed) {
   std::mt19937 random(seed);
   VtermSession session;
   if (!session.waitForText("n = ")) return "no degree prompt at the start";
+  // Once the program has given the terminal back, the terminal's own line discipline takes over:
+  // a Ctrl+C or Ctrl+Backslash typed then would flush output still on its way to the screen. So a burst ends
+  // at a key that may end the program, and at the key prompt only a plain key is pressed.
+  const auto atKeyPrompt = [&session] {
+    return session.screenText().find("Beliebige Taste zum Fortsetzen dr\u00fccken") != std::string::npos;
+  };
   for (int typed = 0; typed < kKeysPerRun && !session.exited(); typed += kKeysPerBurst) {
+    if (atKeyPrompt()) break;
     std::string burst;
-    for (int i = 0; i < kKeysPerBurst; ++i) {
+    bool mayEnd = false;
+    for (int i = 0; i < kKeysPerBurst && !mayEnd; ++i) {
       // Ctrl+C and Esc end a run early at the right moment; keep them rare.
       const int roll = std::uniform_int_distribution<int>(0, 999)(random);
       if (roll == 0) {
         burst += "\x03";
+        mayEnd = true;
       } else if (roll < 4) {
         burst += "\x1b";
+        mayEnd = true;
       } else {
         burst += randomKey(random);
       }
@@ -92,19 +102,16 @@ std::string runOnce(unsigned seed) {
     } else if (roll == 2) {
       session.resize(50, 80);
     }
-    session.waitQuiet(std::chrono::milliseconds(15), std::chrono::seconds(20));
+    session.waitQuiet(std::chrono::milliseconds(mayEnd ? 100 : 15), std::chrono::seconds(20));
   }
   session.resize(50, 80);
   // Finish: Ctrl+C breaks a line (or starts a pass at the closing question, whose line the next one
-  // breaks), then any key ends the key prompt.
-  for (int attempt = 0; attempt < 6 && !session.exited(); ++attempt) {
+  // breaks), then a plain key ends the key prompt.
+  for (int attempt = 0; attempt < 6 && !session.exited() && !atKeyPrompt(); ++attempt) {
     session.type("\x03");
-    session.waitQuiet(std::chrono::milliseconds(60), std::chrono::seconds(20));
-    if (session.screenText().find("Beliebige Taste zum Fortsetzen dr\u00fccken") != std::string::npos &&
-        !session.exited()) {
-      session.type("x");
-    }
+    session.waitQuiet(std::chrono::milliseconds(100), std::chrono::seconds(20));
   }
+  if (!session.exited() && atKeyPrompt()) session.typeUntilExit("x", std::chrono::seconds(20));
   const int status = session.waitExit(std::chrono::seconds(20));
   if (status != 0) return "exit status " + std::to_string(status);
   if (session.altScreen()) {
