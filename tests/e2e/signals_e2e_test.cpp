@@ -83,6 +83,17 @@ TEST(ExternalStop, StopAndContinueGiveTheSameScreenBack) {
   EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
 }
 
+TEST(ClosedTerminal, EndsTheProgram) {
+  for (const char* typed : {"", "2\r1\r-3\r2\r"}) {  // in a line, and at the closing question
+    VtermSession session;
+    ASSERT_TRUE(session.waitForText(kDegreePrompt));
+    session.type(typed);
+    session.waitQuiet();
+    session.closeTerminal();
+    EXPECT_NE(session.waitExit(), -1) << "still running after its terminal closed; typed " << typed;
+  }
+}
+
 TEST(ClosedOutput, BrokenPipeEndsWithoutHanging) {
   int input[2];
   int output[2];

@@ -596,6 +596,13 @@ void VtermSession::resize(int rows, int columns) {
   if (self.master >= 0) ioctl(self.master, TIOCSWINSZ, &size);
 }
 
+void VtermSession::closeTerminal() {
+  Impl& self = *impl_;
+  if (self.master >= 0) close(self.master);
+  self.master = -1;
+  self.masterOpen = false;
+}
+
 void VtermSession::signal(int signalNumber) {
   if (impl_->pid > 0 && !impl_->reaped) kill(impl_->pid, signalNumber);
 }

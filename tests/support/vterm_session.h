@@ -79,6 +79,8 @@ class VtermSession {
   void resize(int rows, int columns);
   // Sends a signal to the program.
   void signal(int signalNumber);
+  // Closes the terminal under the program, as when its window is closed.
+  void closeTerminal();
   int pid() const;
 
  private:
