@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
 
   const char* setNames[] = {"every binary exponent", "magnitudes 1E-6 to 1E6"};
   for (int set = 0; set < 2; ++set) {
-    const std::string arg = "/" + std::to_string(set);
+    std::string arg = std::to_string(set);
+    arg.insert(arg.begin(), '/');  // not "/" + text: GCC 12 warns falsely on that in Release
     auto ns = [&](const char* name) {
       const auto found = reporter.nsPerCall.find(name + arg);
       return found == reporter.nsPerCall.end() ? 0.0 : found->second;
