@@ -116,7 +116,9 @@ void showRoots() {
                                            PictureItem{data.rootImag[index]}};
     formatPicture(kRootRowPicture, items);
     locate(std::nullopt, 13);
-    putText(std::fabs(data.rootImag[index]) > data.epsilon * 10 ? "(imaginaer)" : "(reell)");
+    // The bound 10 * epsilon is an intermediate of the comparison, held in the extended format.
+    const long double bound = static_cast<long double>(data.epsilon) * 10;
+    putText(std::fabs(static_cast<long double>(data.rootImag[index])) > bound ? "(imaginaer)" : "(reell)");
     lastTableRow = cursorRow();
     endLine();
   }

@@ -276,6 +276,22 @@ TEST_F(PassTest, MultipleRootAtZeroShowsItsRoots) {
   });
 }
 
+// x^2 + q has the roots +-sqrt(q) i: an imaginary part of 1E-8 or less is classified real, though
+// the row still shows it, and only a larger one imaginary.
+TEST_F(PassTest, ClassificationBoundIsTenTimesEpsilon) {
+  struct Case {
+    std::string constant;
+    std::string classification;
+  };
+  for (const Case& c : {Case{"1E-16", "(reell)     "}, Case{"9.999999E-17", "(reell)     "},
+                        Case{"1.0000001E-16", "(imaginaer) "}, Case{"1", "(imaginaer) "}}) {
+    SetUp();
+    run("2\r1\r0\r" + c.constant + "\r");
+    EXPECT_EQ(rowText(21).substr(12, 12), c.classification) << "x^2 + " << c.constant;
+    EXPECT_EQ(rowText(22).substr(12, 12), c.classification) << "x^2 + " << c.constant;
+  }
+}
+
 TEST_F(PassTest, RootFinderFailureReportsBelowTheEcho) {
   typeText("2\r1E-300\r0\r1E300\r");
   try {
