@@ -203,10 +203,7 @@ std::string readKey() {
     const std::optional<std::uint8_t> character = keyCharacter(*key);
     if (!character || *character == 253) continue;
     if (linesFromStream() && (*character == '\r' || *character == '\n')) {
-      // CR LF from a stream is one Enter
-      if (*character == '\r' && !typedAhead.empty() && typedAhead.front() == characterKey('\n')) {
-        typedAhead.pop_front();
-      }
+      if (*character == '\r') takeTypedAheadIf(characterKey('\n'));  // CR LF from a stream is one Enter
       return std::string(1, '\r');
     }
     return std::string(1, static_cast<char>(*character));
