@@ -10,7 +10,7 @@ run: build
 	./build/release/src/main/wurzelix
 
 build:
-	@command -v $(CMAKE) >/dev/null && command -v g++ >/dev/null || ./scripts/install-deps.sh
+	@./scripts/install-deps.sh
 	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWURZELIX_TESTS=OFF >/dev/null
 	$(CMAKE) --build build/release -j $(JOBS) --target wurzelix
 

@@ -11,6 +11,9 @@ command -v make >/dev/null || want+=(make)
 need libvterm-dev /usr/include/vterm.h
 need libgtest-dev /usr/include/gtest/gtest.h
 need pkg-config /usr/bin/pkg-config
+# The exact stage of the root finder: FLINT and Arb.
+need libflint-dev /usr/include/flint/fmpz_poly.h
+need libflint-arb-dev /usr/include/arb_fmpz_poly.h
 for extra in "$@"; do
   case "$extra" in
     bench)

@@ -1,25 +1,14 @@
 // The prompted number input and the conversion of a typed entry into a 16-bit integer or a double.
 //
-// Decimal conversion: the entry gives at most 18 significant digits m (m < 10^18 < 2^63) and a
-// power of ten e, and the result is m * 10^e rounded once to the nearest double, ties to even.
-// The first way that applies:
-//   1. m < 2^53 and 10^e (or the part of it that m can absorb) exact in a double: one IEEE
-//      multiplication or division, which rounds once.
-//   2. |e| <= 27: m and 10^|e| are exact with a 64-bit significand, so m * 10^e in long double is
-//      rounded once to 64 bits; rounding that to 53 bits is the correct result unless the 64-bit
-//      value lies exactly on a midpoint between two doubles.
-//   3. Otherwise m * 10^e with a 64-bit significand from a table of powers, a few units of the
-//      last place off; the nearest double is certain unless it lies close to a midpoint.
-//   4. The rest (about one in 250 of the numbers left to 3, and the edges of the double range):
-//      exact integer arithmetic, the value as a quotient of big integers, its 53-bit quotient
-//      (fewer for subnormals) and the remainder deciding the rounding.
-#include <algorithm>
-#include <bit>
+// A decimal entry gives at most 18 significant digits m (m < 10^18 < 2^63) and a power of ten e;
+// the entry's exact value m * 10^e is kept beside the double, and the double is m * 10^e rounded
+// once to the nearest, ties to even (std::from_chars rounds correctly).
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <system_error>
 
 #include "console_internal.h"
 
@@ -31,232 +20,25 @@ static_assert(std::numeric_limits<double>::is_iec559);
 constexpr int kSignificantDigits = 18;  // more digits are dropped, counting only for the point
 constexpr int kExponentLimit = 100000;  // far beyond any double; keeps the sum in an int
 
-// --- Exact arithmetic on unsigned big integers -----------------------------------------------------
-
-// 5^342 * 2^(53 + 726) needs some 1600 bits at the extremes the callers allow; 64 limbs is ample.
-constexpr int kLimbs = 64;
-
-struct BigInteger {
-  std::uint32_t limb[kLimbs];  // least significant first
-  int size = 0;                // limbs in use; limb[size - 1] != 0 unless size == 0
-};
-
-void setSmall(BigInteger& a, std::uint64_t value) {
-  a.size = 0;
-  while (value != 0) {
-    a.limb[a.size++] = static_cast<std::uint32_t>(value);
-    value >>= 32;
-  }
-}
-
-void multiplySmall(BigInteger& a, std::uint32_t factor) {
-  std::uint64_t carry = 0;
-  for (int i = 0; i < a.size; ++i) {
-    const std::uint64_t product = static_cast<std::uint64_t>(a.limb[i]) * factor + carry;
-    a.limb[i] = static_cast<std::uint32_t>(product);
-    carry = product >> 32;
-  }
-  if (carry != 0) a.limb[a.size++] = static_cast<std::uint32_t>(carry);
-}
-
-// a * 5^exponent
-void multiplyPowerOfFive(BigInteger& a, int exponent) {
-  constexpr std::uint32_t kFive13 = 1220703125;  // 5^13, the largest power of 5 in 32 bits
-  for (; exponent >= 13; exponent -= 13) multiplySmall(a, kFive13);
-  std::uint32_t rest = 1;
-  for (; exponent > 0; --exponent) rest *= 5;
-  if (rest != 1) multiplySmall(a, rest);
-}
-
-void shiftLeft(BigInteger& a, int bits) {
-  if (a.size == 0 || bits == 0) return;
-  const int limbShift = bits / 32;
-  const int bitShift = bits % 32;
-  if (bitShift == 0) {
-    for (int i = a.size - 1; i >= 0; --i) a.limb[i + limbShift] = a.limb[i];
-  } else {
-    a.limb[a.size + limbShift] = 0;
-    for (int i = a.size - 1; i >= 0; --i) {
-      a.limb[i + limbShift + 1] |= a.limb[i] >> (32 - bitShift);
-      a.limb[i + limbShift] = a.limb[i] << bitShift;
-    }
-    ++a.size;
-  }
-  for (int i = 0; i < limbShift; ++i) a.limb[i] = 0;
-  a.size += limbShift;
-  while (a.size > 0 && a.limb[a.size - 1] == 0) --a.size;
-}
-
-void shiftRightOne(BigInteger& a) {
-  for (int i = 0; i < a.size; ++i) {
-    a.limb[i] = (a.limb[i] >> 1) | (i + 1 < a.size ? a.limb[i + 1] << 31 : 0);
-  }
-  while (a.size > 0 && a.limb[a.size - 1] == 0) --a.size;
-}
-
-int bitLength(const BigInteger& a) {
-  if (a.size == 0) return 0;
-  return (a.size - 1) * 32 + (32 - std::countl_zero(a.limb[a.size - 1]));
-}
-
-int compare(const BigInteger& a, const BigInteger& b) {
-  if (a.size != b.size) return a.size < b.size ? -1 : 1;
-  for (int i = a.size - 1; i >= 0; --i) {
-    if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
-  }
-  return 0;
-}
-
-// a -= b; requires a >= b
-void subtract(BigInteger& a, const BigInteger& b) {
-  std::int64_t borrow = 0;
-  for (int i = 0; i < a.size; ++i) {
-    std::int64_t difference = static_cast<std::int64_t>(a.limb[i]) - borrow - (i < b.size ? b.limb[i] : 0);
-    borrow = difference < 0 ? 1 : 0;
-    if (difference < 0) difference += std::int64_t{1} << 32;
-    a.limb[i] = static_cast<std::uint32_t>(difference);
-  }
-  while (a.size > 0 && a.limb[a.size - 1] == 0) --a.size;
-}
-
-// floor(log2(p / r)) for p, r > 0
-int floorLog2OfQuotient(const BigInteger& p, const BigInteger& r) {
-  const int estimate = bitLength(p) - bitLength(r);
-  BigInteger a = p;
-  BigInteger b = r;
-  if (estimate >= 0) {
-    shiftLeft(b, estimate);
-  } else {
-    shiftLeft(a, -estimate);
-  }
-  return compare(a, b) < 0 ? estimate - 1 : estimate;
-}
-
-// The double nearest to m * 10^e (ties to even) as the significand s <= 2^53 and the binary
-// exponent q of its last place: value = s * 2^q. Requires m > 0 and -342 <= e <= 308.
-void roundExactly(std::uint64_t m, int e, std::uint64_t& s, int& q) {
-  BigInteger p;
-  BigInteger r;
-  setSmall(p, m);
-  setSmall(r, 1);
-  if (e >= 0) {
-    multiplyPowerOfFive(p, e);
-  } else {
-    multiplyPowerOfFive(r, -e);
-  }
-  // value = p / r * 2^e
-  const int log2Value = floorLog2OfQuotient(p, r) + e;
-  q = std::max(log2Value - 52, -1074);  // 53 bits, fewer below the normal range
-  const int shift = e - q;              // p / r * 2^shift = value / 2^q, below 2^53
-  if (shift >= 0) {
-    shiftLeft(p, shift);
-  } else {
-    shiftLeft(r, -shift);
-  }
-  // Schoolbook binary division: the quotient has at most 53 bits.
-  constexpr int kQuotientBits = 53;
-  shiftLeft(r, kQuotientBits - 1);
-  std::uint64_t quotient = 0;
-  for (int bit = kQuotientBits - 1; bit >= 0; --bit) {
-    if (compare(p, r) >= 0) {
-      subtract(p, r);
-      quotient |= std::uint64_t{1} << bit;
-    }
-    if (bit > 0) shiftRightOne(r);
-  }
-  // p is now the remainder and r the divisor: round half to even.
-  shiftLeft(p, 1);
-  const int half = compare(p, r);
-  if (half > 0 || (half == 0 && (quotient & 1) != 0)) ++quotient;
-  s = quotient;
-}
-
 // --- Decimal digits to a double --------------------------------------------------------------------
 
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kExactDoublePower = 22;
-
-constexpr long double kExactLongPowersOfTen[] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-constexpr int kExactLongPower = 27;  // 5^27 < 2^64
-
-constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
-
-// 10^(28k) for k = -13..11, each the long double nearest to it (within one unit of the last place
-// even if the compiler's reading of the literal were not exact).
-constexpr long double kLongPowerSteps[] = {1e-364L, 1e-336L, 1e-308L, 1e-280L, 1e-252L, 1e-224L, 1e-196L, 1e-168L, 1e-140L, 1e-112L, 1e-84L, 1e-56L, 1e-28L, 1e0L, 1e28L, 1e56L, 1e84L, 1e112L, 1e140L, 1e168L, 1e196L, 1e224L, 1e252L, 1e280L, 1e308L};
-constexpr int kStep = 28;
-constexpr int kLowestStep = -13;
-
-// The 80-bit layout: 64 significand bits with the leading one, then sign and biased exponent.
-struct ExtendedBits {
-  std::uint64_t significand;
-  int exponent;  // unbiased: value = significand * 2^(exponent - 63)
-};
-
-ExtendedBits bitsOf(long double value) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof bytes);
-  ExtendedBits bits;
-  std::memcpy(&bits.significand, bytes, sizeof bits.significand);
-  const int biased = (bytes[8] | (bytes[9] << 8)) & 0x7FFF;
-  bits.exponent = biased - 16383;
-  return bits;
-}
-
-// The 11 bits a double drops from a 64-bit significand, and their pattern at a midpoint.
-constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 11) - 1;
-constexpr std::int64_t kMidpoint = std::int64_t{1} << 10;
-
-// m * 10^e rounded to the nearest double; raises error 6 beyond the largest double.
-// Requires m > 0 and |e| <= kExponentLimit + 300.
+// m * 10^e rounded to the nearest double; raises error 6 beyond the largest double, gives 0 below
+// half the smallest subnormal. Requires m > 0.
 double scaleDecimal(std::uint64_t m, int e) {
-  if (m < kTwoTo53) {
-    if (e >= 0 && e <= kExactDoublePower) return static_cast<double>(m) * kExactPowersOfTen[e];
-    if (e < 0 && e >= -kExactDoublePower) return static_cast<double>(m) / kExactPowersOfTen[-e];
-    if (e > kExactDoublePower && e <= kExactDoublePower + 15) {
-      // 3E25 = (3 * 10^3) * 10^22 when 3 * 10^3 is still exact
-      const auto factor = static_cast<std::uint64_t>(kExactPowersOfTen[e - kExactDoublePower]);
-      if (m < kTwoTo53 / factor) {
-        return static_cast<double>(m * factor) * kExactPowersOfTen[kExactDoublePower];
-      }
-    }
+  char text[48];  // 18 digits, "e" and an exponent of at most 7 characters
+  char* const limit = text + sizeof text;
+  char* at = std::to_chars(text, limit - 9, m).ptr;
+  *at++ = 'e';
+  at = std::to_chars(at, limit, e).ptr;
+  double value = 0.0;
+  const std::from_chars_result read = std::from_chars(text, at, value);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Out of range on either side; 1 <= m < 10^18 puts an overflow at e > 290, an underflow at
+    // e < -323.
+    if (e > 0) raiseRunError(kOverflow);
+    return 0.0;
   }
-  if (e >= -kExactLongPower && e <= kExactLongPower) {
-    // One rounding to 64 bits: only a value that lands exactly on a midpoint is in doubt.
-    const long double value = e >= 0 ? static_cast<long double>(m) * kExactLongPowersOfTen[e]
-                                     : static_cast<long double>(m) / kExactLongPowersOfTen[-e];
-    if (static_cast<std::int64_t>(bitsOf(value).significand & kDroppedBits) != kMidpoint) {
-      return static_cast<double>(value);
-    }
-  } else if (e >= kLowestStep * kStep && e < (kLowestStep + static_cast<int>(std::size(kLongPowerSteps))) * kStep) {
-    // Three roundings to 64 bits (the step, the product of the powers, the product with m) leave
-    // the value within 4 units of its 64-bit last place; more than 8 units away from a midpoint
-    // the nearest double is certain. The edges of the double range go the exact way.
-    const int step = (e >= 0 ? e / kStep : -((-e + kStep - 1) / kStep));
-    const int rest = e - step * kStep;  // 0..27
-    const long double power = kLongPowerSteps[step - kLowestStep] * kExactLongPowersOfTen[rest];
-    const long double value = static_cast<long double>(m) * power;
-    const ExtendedBits bits = bitsOf(value);
-    constexpr std::int64_t kDoubt = 8;
-    const std::int64_t fromMidpoint = static_cast<std::int64_t>(bits.significand & kDroppedBits) - kMidpoint;
-    if (bits.exponent > -1022 && bits.exponent < 1023 && (fromMidpoint > kDoubt || fromMidpoint < -kDoubt)) {
-      return static_cast<double>(value);
-    }
-  }
-  // Outside these bounds the value is surely beyond the largest double, or below half the
-  // smallest subnormal (m < 10^18, so m * 10^e < 10^(e + 18)).
-  if (e > 308) raiseRunError(kOverflow);
-  if (e < -342) return 0.0;
-  std::uint64_t s;
-  int q;
-  roundExactly(m, e, s, q);
-  if (s == 0) return 0.0;
-  if (q + static_cast<int>(std::bit_width(s)) > 1024) raiseRunError(kOverflow);
-  return std::ldexp(static_cast<double>(s), q);  // exact: s * 2^q is a double
+  return value;
 }
 
 // --- The entry grammar -----------------------------------------------------------------------------
@@ -396,7 +178,7 @@ double decimalValue(const ScannedNumber& number) {
 
 }  // namespace
 
-std::optional<double> parseNumber(std::string_view text, NumberTarget target) {
+std::optional<double> parseNumber(std::string_view text, NumberTarget target, ExactNumber& exact) {
   Scanner in{text};
   ScannedNumber number;
   in.skipBlanks();
@@ -440,8 +222,20 @@ std::optional<double> parseNumber(std::string_view text, NumberTarget target) {
       if (value == 0.0) value = 0.0;  // -0.4 gives 0, not -0
     }
   }
+  if (number.radix || target == NumberTarget::Integer16) {
+    exact = ExactNumber{static_cast<std::int64_t>(value), 0};  // a whole number, stored exactly
+  } else {
+    const auto magnitude = static_cast<std::int64_t>(number.digits);
+    exact = ExactNumber{number.negative ? -magnitude : magnitude, number.exponent};
+  }
   return value;
 }
+
+std::optional<double> parseNumber(std::string_view text, NumberTarget target) {
+  ExactNumber exact;
+  return parseNumber(text, target, exact);
+}
+
 
 // --- The prompted input ----------------------------------------------------------------------------
 
@@ -454,7 +248,7 @@ void writeByCharacter(std::string_view text) {
 
 }  // namespace
 
-double inputNumber(std::string_view prompt, NumberTarget target) {
+double inputNumber(std::string_view prompt, NumberTarget target, ExactNumber& exact) {
   for (;;) {
     writeByCharacter(prompt);
     const std::string entry = editLine();
@@ -464,7 +258,7 @@ double inputNumber(std::string_view prompt, NumberTarget target) {
     std::optional<RunErrorNumber> failure;
     openConversionWindow();
     try {
-      value = parseNumber(entry, target);
+      value = parseNumber(entry, target, exact);
     } catch (const RunError& error) {
       failure = error.number;  // raiseRunError has closed the window
     }
@@ -479,4 +273,9 @@ double inputNumber(std::string_view prompt, NumberTarget target) {
     writeByCharacter("Korrigieren Sie die Eingabe");
     endLine();
   }
+}
+
+double inputNumber(std::string_view prompt, NumberTarget target) {
+  ExactNumber exact;
+  return inputNumber(prompt, target, exact);
 }

@@ -54,7 +54,9 @@ void readPolynomial() {
     putText("a_");
     putText(indexText(k));
     putText(" = ");
-    data.coefficients[static_cast<std::size_t>(k)] = inputNumber("", NumberTarget::Double);
+    ExactNumber exact;
+    data.coefficients[static_cast<std::size_t>(k)] = inputNumber("", NumberTarget::Double, exact);
+    data.exactCoefficients[static_cast<std::size_t>(k)] = ExactCoefficient{exact.digits, exact.exponent};
     if (data.coefficients[static_cast<std::size_t>(data.degree)] == 0.0) {
       locate(std::nullopt, 8);
       putLine("Falsche Eingabe, hoechster Koeffizent muss > 0 sein");
@@ -96,7 +98,8 @@ void echoPolynomial() {
 void showRoots() {
   static constexpr std::string_view kRootRowPicture =
       "    x0##                 ##########.######       #########.###### * i";
-  findRoots(data.coefficients, data.rootReal, data.rootImag, data.degree, data.epsilon);
+  findRoots(data.coefficients, data.exactCoefficients, data.rootReal, data.rootImag, data.degree,
+            data.epsilon);
   endLine();
   endLine();
   locate(std::nullopt, 4);

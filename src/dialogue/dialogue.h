@@ -9,6 +9,7 @@
 struct DialogueData {
   std::int16_t degree = 0;  // 2..10 after input
   RealArray coefficients{};  // coefficients[k] of x^k, 0..degree used
+  ExactArray exactCoefficients{};  // the same as typed, exactly
   RealArray rootReal{};      // roots 1..degree
   RealArray rootImag{};
   double epsilon = 0.0;      // convergence bound of the root finder; 10 * epsilon classifies

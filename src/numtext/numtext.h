@@ -52,3 +52,6 @@ using PictureItem = std::variant<std::int16_t, double, std::string>;
 // putText; no line end. Error 5 for an empty template, one without a field, or a field over 24
 // characters; error 13 for a number in a text field or a text in a numeric field.
 void formatPicture(std::string_view picture, std::span<const PictureItem> items);
+
+// The text formatPicture writes, made without writing it; the same errors.
+std::string pictureText(std::string_view picture, std::span<const PictureItem> items);

@@ -56,7 +56,16 @@ struct FieldText {
   }
 };
 
-void writeSingly(char c) { putText(std::string_view(&c, 1)); }
+// Where pictureText collects the characters; null while formatPicture writes them to the screen.
+std::string* collected = nullptr;
+
+void writeSingly(char c) {
+  if (collected != nullptr) {
+    collected->push_back(c);
+  } else {
+    putText(std::string_view(&c, 1));
+  }
+}
 
 char at(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : '\0'; }
 
@@ -311,6 +320,18 @@ void writeItem(const FieldDescription& f, const PictureItem& item) {
 }
 
 }  // namespace
+
+std::string pictureText(std::string_view picture, std::span<const PictureItem> items) {
+  std::string text;
+  struct Collecting {
+    explicit Collecting(std::string& to) { collected = &to; }
+    ~Collecting() { collected = nullptr; }
+    Collecting(const Collecting&) = delete;
+    Collecting& operator=(const Collecting&) = delete;
+  } collecting(text);
+  formatPicture(picture, items);
+  return text;
+}
 
 void formatPicture(std::string_view picture, std::span<const PictureItem> items) {
   if (picture.empty()) raiseRunError(kIllegalFunctionCall);

@@ -5,24 +5,28 @@
 #include <cmath>
 #include <cstdint>
 
-#include "failures.h"
 #include "rootfinder_internal.h"
 
 namespace {
 
 using Wide = long double;
 
-// Stores a result as a double: a value beyond the double range is error 6. Finite double operands
-// give finite 80-bit intermediates, so no NaN can reach here.
+// Thrown inside bairstowRoots when a stored value would leave the double range or a quotient has
+// a zero denominator: the iteration has no result, and the exact stage gives every root.
+struct NoResult {
+  BairstowOutcome outcome;
+};
+
+// Stores a result as a double. Finite double operands give finite 80-bit intermediates, so no NaN
+// can reach here.
 inline double store(Wide value) {
   const double stored = static_cast<double>(value);
-  if (!(std::fabs(stored) <= DBL_MAX)) raiseRunError(kOverflow);
+  if (!(std::fabs(stored) <= DBL_MAX)) throw NoResult{BairstowOutcome::outOfRange};
   return stored;
 }
 
-// numerator / denominator, stored: 0/0 is error 6, any other value over zero error 11.
 inline double storeQuotient(Wide numerator, double denominator) {
-  if (denominator == 0.0) raiseRunError(numerator == 0 ? kOverflow : kDivisionByZero);
+  if (denominator == 0.0) throw NoResult{BairstowOutcome::zeroDenominator};
   return store(numerator / denominator);
 }
 
@@ -35,8 +39,10 @@ constexpr std::int16_t kSign[3] = {0, +1, -1};
 
 }  // namespace
 
-bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
-                   int degree, const double& epsilon, long passCap, BairstowTrace* trace) {
+namespace {
+
+BairstowOutcome iterate(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
+                        int degree, const double& epsilon, long passCap, BairstowTrace* trace) {
   // Q: the polynomial still to be factored, highest power first (Q[1] leading, Q[m + 1] constant).
   // B, C: the two rows of the recurrences. Each element is written before it is read.
   double Q[kWorkCapacity];
@@ -71,7 +77,7 @@ bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray
       for (int k = 2; k <= m + 1; ++k) {
         inRange = inRange & (std::fabs(B[k]) <= DBL_MAX) & (std::fabs(C[k]) <= DBL_MAX);
       }
-      if (!inRange) raiseRunError(kOverflow);
+      if (!inRange) throw NoResult{BairstowOutcome::outOfRange};
       const double den =
           store(Wide{C[m - 1]} * C[m - 1] - (Wide{C[m]} - B[m]) * C[m - 2]);
       if (den == 0.0 && passes > 0) {
@@ -79,7 +85,7 @@ bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray
         // at 0 beside the factor it seeks). Dividing by it would end the program on a polynomial
         // that has roots; the factor is taken as one that never settles instead.
         if (trace != nullptr) trace->passesPerFactor[trace->factors++] = passes;
-        return false;
+        return BairstowOutcome::zeroDenominator;
       }
       const double dp = storeQuotient(Wide{B[m]} * C[m - 1] - Wide{B[m + 1]} * C[m - 2], den);
       const double dq =
@@ -93,7 +99,7 @@ bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray
       if (!(std::fabs(dp) > epsilon || std::fabs(dq) > epsilon)) break;
       if (passes >= passCap) {
         if (trace != nullptr) trace->passesPerFactor[trace->factors++] = passes;
-        return false;
+        return BairstowOutcome::capped;
       }
     }
     if (trace != nullptr) trace->passesPerFactor[trace->factors++] = passes;
@@ -125,5 +131,17 @@ bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray
     rootReal[i + 1] = -B[2];
     rootImag[i + 1] = 0.0;
   }
-  return true;
+  return BairstowOutcome::settled;
+}
+
+}  // namespace
+
+BairstowOutcome bairstowRoots(const RealArray& coefficients, RealArray& rootReal,
+                              RealArray& rootImag, int degree, const double& epsilon,
+                              long passCap, BairstowTrace* trace) {
+  try {
+    return iterate(coefficients, rootReal, rootImag, degree, epsilon, passCap, trace);
+  } catch (const NoResult& failure) {
+    return failure.outcome;
+  }
 }

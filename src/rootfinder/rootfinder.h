@@ -1,4 +1,5 @@
-// All roots, real and complex, of a real polynomial of degree 2 to 20, by Bairstow's iteration.
+// All roots, real and complex, of a real polynomial of degree 2 to 20: Bairstow's iteration, every
+// root checked against the exact roots of the polynomial as typed.
 #pragma once
 
 #include <array>
@@ -9,8 +10,23 @@
 constexpr int kArrayCapacity = 21;
 using RealArray = std::array<double, kArrayCapacity>;
 
-// Requires 2 <= degree <= 20 and coefficients[degree] != 0. coefficients[k] is the coefficient of
-// x^k. Writes rootReal[1..degree] and rootImag[1..degree] and nothing else; a complex pair is stored
-// positive imaginary part first. Arithmetic failures raise errors 6 and 11.
+// A coefficient exactly as typed: digits * 10^exponent.
+struct ExactCoefficient {
+  std::int64_t digits = 0;
+  std::int32_t exponent = 0;
+};
+using ExactArray = std::array<ExactCoefficient, kArrayCapacity>;
+
+// Requires 2 <= degree <= 20 and coefficients[degree] != 0; coefficients[k] is the coefficient of
+// x^k, the nearest double to exactCoefficients[k] (a coefficient stored as 0 counts as 0). Writes
+// rootReal[1..degree] and rootImag[1..degree] and nothing else: the roots in pairs (slots 1-2,
+// 3-4, ...; a conjugate pair positive imaginary part first, or two real roots the larger first),
+// the linear root of an odd degree last. Every root shows the table row of the exact root it
+// stands for. Error 6 when a root lies beyond the double range.
+void findRoots(const RealArray& coefficients, const ExactArray& exactCoefficients,
+               RealArray& rootReal, RealArray& rootImag, const std::int16_t& degree,
+               const double& epsilon);
+
+// The same with every double taken as the exact value of its coefficient.
 void findRoots(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
                const std::int16_t& degree, const double& epsilon);

@@ -1,10 +1,10 @@
 // The parts of findRoots, open to the tests and the benchmark: the fixed Bairstow iteration with
-// its pass trace, the check and refinement of settled roots, and the simultaneous iteration that
-// replaces a factorisation that never settles.
+// its pass trace, the exact stage, and how the two are put together in the table.
 #pragma once
 
 #include <array>
 
+#include "exactstage.h"
 #include "rootfinder.h"
 
 // Degree 20 needs the working arrays Q, B and C with indices 0..21.
@@ -12,12 +12,8 @@ constexpr int kMaxDegree = 20;
 constexpr int kWorkCapacity = kMaxDegree + 2;
 
 // A factor still moving after this many passes is taken as one that never settles. Everything that
-// settles within the cap keeps its exact bits; a capped factor costs some milliseconds.
+// settles within the cap keeps its exact bits and its row order.
 constexpr long kPassCap = 100000;
-
-// A settled root is trusted when its Newton correction |P(z)/P'(z)| on the original polynomial is
-// below kTrustedCorrection * max(1, |z|).
-constexpr long double kTrustedCorrection = 1E-9L;
 
 // The values stored by one pass of a factor.
 struct PassValues {
@@ -34,20 +30,40 @@ struct BairstowTrace {
   std::array<PassValues, kTracedPasses> passes{};
 };
 
+// How the iteration ended. Only `settled` leaves all roots in the arrays.
+enum class BairstowOutcome {
+  settled,
+  capped,           // a factor ran passCap passes without settling
+  zeroDenominator,  // a correction's denominator was zero
+  outOfRange,       // a stored value would have left the double range
+};
+
 // Bairstow's iteration with the fixed start values, every formula in 80-bit intermediates and every
-// stored value a checked double (error 6 on overflow or 0/0, 11 on a non-zero value over zero).
-// Requires 2 <= degree <= 20 and coefficients[degree] != 0. Returns false, with the root arrays
-// partly written, when a factor has run passCap passes without settling. trace may be null.
-bool bairstowRoots(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
-                   int degree, const double& epsilon, long passCap, BairstowTrace* trace);
+// stored value a checked double. Requires 2 <= degree <= 20 and coefficients[degree] != 0. Only
+// `settled` writes all of rootReal and rootImag 1..degree. trace may be null.
+BairstowOutcome bairstowRoots(const RealArray& coefficients, RealArray& rootReal,
+                              RealArray& rootImag, int degree, const double& epsilon,
+                              long passCap, BairstowTrace* trace);
 
-// Checks every root of a settled factorisation (pairs in slots 1-2, 3-4, ..., the linear root last)
-// against the original polynomial and refines those whose Newton correction is too large; a
-// refined root replaces the stored one only when |P| gets smaller. Trusted roots keep their bits.
-void mendRoots(const RealArray& coefficients, int degree, RealArray& rootReal, RealArray& rootImag);
+using ExactStageArray = std::array<ExactStageCoefficient, kArrayCapacity>;
+using ExactRootArray = std::array<ExactStageRoot, kMaxDegree>;
 
-// All roots from the original polynomial by Aberth-Ehrlich iteration in long double complex,
-// polished by Newton steps: complex pairs first by descending real part, positive imaginary part
-// first and its exact conjugate second, then the real roots in descending order.
-void solveSimultaneously(const RealArray& coefficients, int degree, RealArray& rootReal,
-                         RealArray& rootImag);
+// The coefficients for the exact stage: typed decimals, or doubles taken exactly.
+ExactStageArray exactStageCoefficients(const RealArray& coefficients, const ExactArray& exact,
+                                       int degree);
+ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree);
+
+// The exact stage, loaded on first use (error 5 when its library cannot be loaded): degree roots
+// in its order (complex pairs by descending real part, then the real roots descending). Error 6
+// when a part lies beyond the double range.
+ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree);
+
+// Whether two roots show the same table row: the real and the imaginary field texts (a minus sign
+// on an all-zero field aside) and the classification by 10 * epsilon.
+bool sameTableRow(double re1, double im1, double re2, double im2, double epsilon);
+
+// Pairs the settled Bairstow roots (slots as findRoots stores them) with the exact roots and
+// writes the table's roots: each Bairstow root keeps its bits where it shows its exact root's row,
+// any other root becomes the exact root's nearest double.
+void settleRoots(RealArray& rootReal, RealArray& rootImag, int degree, const ExactRootArray& exact,
+                 double epsilon);

@@ -293,7 +293,7 @@ TEST_F(PassTest, ClassificationBoundIsTenTimesEpsilon) {
 }
 
 TEST_F(PassTest, RootFinderFailureReportsBelowTheEcho) {
-  typeText("2\r1E-300\r0\r1E300\r");
+  typeText("2\r1E-300\r1E300\r0\r");  // the root -1E600 lies beyond the double range
   try {
     runProgram();
     FAIL() << "no run-time error";
@@ -301,7 +301,7 @@ TEST_F(PassTest, RootFinderFailureReportsBelowTheEcho) {
     EXPECT_EQ(error.number, kOverflow);
     endAfterRunError(error);
   }
-  EXPECT_EQ(rowText(15), framed(4, "y = 1D-300x^2 +1D+300"));
+  EXPECT_EQ(rowText(15), framed(4, "y = 1D-300x^2 +1D+300x"));
   const std::string report = rowText(16).substr(0, 38);
   EXPECT_EQ(report, "\x9a" "berlauf in Modul WURZELIX an Adresse ");
 }

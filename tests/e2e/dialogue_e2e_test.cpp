@@ -225,8 +225,8 @@ TEST(DialogueEndToEnd, LongTableKeepsEveryRootAboveTheHints) {
 
 TEST(DialogueEndToEnd, RootFinderFailureIsReportedBelowTheEcho) {
   VtermSession session;
-  ASSERT_TRUE(typeAndWait(session, "2\r1E-300\r0\r1E300\r", kKeyPrompt));
-  EXPECT_EQ(session.rowText(15), framed(4, "y = 1D-300x^2 +1D+300"));
+  ASSERT_TRUE(typeAndWait(session, "2\r1E-300\r1E300\r0\r", kKeyPrompt));
+  EXPECT_EQ(session.rowText(15), framed(4, "y = 1D-300x^2 +1D+300x"));
   EXPECT_TRUE(session.rowText(16).starts_with("\u00dcberlauf in Modul WURZELIX an Adresse ")) << session.rowText(16);
   EXPECT_EQ(session.rowText(17), framed(2));
   EXPECT_EQ(session.rowText(18).substr(0, kKeyPrompt.size()), kKeyPrompt);

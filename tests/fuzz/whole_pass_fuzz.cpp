@@ -1,7 +1,7 @@
 // Any bytes as keys through the whole program on the virtual screen: passes as long as the keys
 // last, with findRoots on whatever polynomial they give. The run ends with Esc at the question,
 // with the end of the keys (error 62), a break (Ctrl+C), or an arithmetic error of the root finder
-// (6, 11); every other error, a crash, undefined behaviour or a hang is a finding.
+// (6); every other error, a crash, undefined behaviour or a hang is a finding.
 //
 // Input: the keys (fuzz_keys.h). The first time an error number comes up in a process, the
 // polynomial is printed, so a run shows which inputs end that way.
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runProgram();
     ended = true;
   } catch (const RunError& error) {
-    check(error.number == kInputPastEnd || error.number == kOverflow || error.number == kDivisionByZero);
+    check(error.number == kInputPastEnd || error.number == kOverflow);
     if (error.number != kInputPastEnd) reportFirst(error.number);
   } catch (const Interruption&) {
   }

@@ -136,6 +136,30 @@ struct Solved {
   RealArray re{}, im{};
 };
 
+// Every root, taken as the double nearest to it, has a computed root that shows its table row.
+void expectRowsOf(const std::vector<Complex>& roots, const RealArray& re, const RealArray& im) {
+  const int n = static_cast<int>(roots.size());
+  std::vector<bool> used(n + 1, false);
+  for (const Complex& z : roots) {
+    const double zr = static_cast<double>(z.real());
+    const double zi = static_cast<double>(z.imag());
+    int found = 0;
+    for (int k = 1; k <= n && found == 0; ++k) {
+      if (!used[k] && sameTableRow(re[k], im[k], zr, zi, kEpsilon)) found = k;
+    }
+    EXPECT_NE(found, 0) << "no row shows the root " << zr << " + " << zi << " i";
+    used[found] = true;
+  }
+}
+
+// The exact roots of a polynomial of doubles, as the exact stage gives them.
+std::vector<Complex> exactRootsOf(const RealArray& c, int degree) {
+  const ExactRootArray exact = exactRoots(exactStageCoefficients(c, degree), degree);
+  std::vector<Complex> roots;
+  for (int k = 0; k < degree; ++k) roots.emplace_back(exact[k].re, exact[k].im);
+  return roots;
+}
+
 Solved solve(const RealArray& c, int degree) {
   Solved s;
   const std::int16_t d = static_cast<std::int16_t>(degree);
@@ -181,8 +205,8 @@ TEST_P(NeverSettlingCubics, ReturnTheKnownRoots) {
   coefficients[1] = b;
   coefficients[0] = c;
   RealArray re{}, im{};
-  ASSERT_FALSE(bairstowRoots(coefficients, re, im, 3, kEpsilon, kPassCap, nullptr))
-      << "settles after all";
+  ASSERT_EQ(bairstowRoots(coefficients, re, im, 3, kEpsilon, kPassCap, nullptr),
+            BairstowOutcome::capped);
   const Solved s = solve(coefficients, 3);
   EXPECT_LT(worstMiss(cubicRoots(a, b, c), s.re, s.im), 1E-9L);
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(fitsPolynomial(coefficients, 3, s.re[k], s.im[k]));
@@ -202,8 +226,8 @@ TEST_P(NeverSettlingProducts, ReturnTheKnownRoots) {
   const int n = degreeOf(known);
   const RealArray coefficients = coefficientsOf(known);
   RealArray re{}, im{};
-  ASSERT_FALSE(bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr))
-      << "settles after all";
+  ASSERT_EQ(bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr),
+            BairstowOutcome::capped);
   const Solved s = solve(coefficients, n);
   EXPECT_LT(worstMiss(rootsOf(known), s.re, s.im), 1E-9L);
   for (int k = 1; k <= n; ++k) EXPECT_TRUE(fitsPolynomial(coefficients, n, s.re[k], s.im[k]));
@@ -230,12 +254,12 @@ TEST_P(StalledFactors, ReturnTheKnownRootsInsteadOfAnError) {
   const int n = degreeOf(known);
   const RealArray coefficients = coefficientsOf(known);
   RealArray re{}, im{};
-  ASSERT_FALSE(bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr)) << "settles";
+  ASSERT_EQ(bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr),
+            BairstowOutcome::zeroDenominator);
   Solved s;
   ASSERT_NO_THROW(s = solve(coefficients, n));
-  // A root of multiplicity 5 or more is only as sharp as the rounding allows; the shown decimals
-  // are what counts.
-  EXPECT_LT(worstMiss(rootsOf(known), s.re, s.im), 5E-7L);
+  // The multiple roots are exact, however many times they occur.
+  EXPECT_EQ(worstMiss(rootsOf(known), s.re, s.im), 0.0L);
   expectStorageOrder(s.re, s.im, n);
 }
 
@@ -248,12 +272,13 @@ INSTANTIATE_TEST_SUITE_P(Table, StalledFactors,
 
 class WrongSettledRoots : public ::testing::TestWithParam<KnownRoots> {};
 
-TEST_P(WrongSettledRoots, AreRefinedOntoTheKnownRoots) {
+TEST_P(WrongSettledRoots, AreReplacedByTheKnownRoots) {
   const KnownRoots& known = GetParam();
   const int n = degreeOf(known);
   const RealArray coefficients = coefficientsOf(known);
   RealArray re{}, im{};
-  ASSERT_TRUE(bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr));
+  ASSERT_EQ(bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr),
+            BairstowOutcome::settled);
   // The settled roots are off in the shown decimals, and the check sees it.
   EXPECT_GT(worstMiss(rootsOf(known), re, im, true), 1E-6L);
   int failing = 0;
@@ -261,13 +286,16 @@ TEST_P(WrongSettledRoots, AreRefinedOntoTheKnownRoots) {
   EXPECT_GT(failing, 0);
 
   const Solved s = solve(coefficients, n);
-  EXPECT_LT(worstMiss(rootsOf(known), s.re, s.im), 1E-9L);
+  expectRowsOf(rootsOf(known), s.re, s.im);
   for (int k = 1; k <= n; ++k) {
-    EXPECT_TRUE(fitsPolynomial(coefficients, n, s.re[k], s.im[k])) << "root " << k;
-    // A root the check trusted keeps its bits.
-    if (fitsPolynomial(coefficients, n, re[k], im[k])) {
-      EXPECT_EQ(std::memcmp(&s.re[k], &re[k], sizeof(double)), 0) << "root " << k;
-      EXPECT_EQ(std::memcmp(&s.im[k], &im[k], sizeof(double)), 0) << "root " << k;
+    // A root that shows its row keeps its bits; the others are the known roots exactly.
+    const bool kept = std::memcmp(&s.re[k], &re[k], sizeof(double)) == 0 &&
+                      std::memcmp(&s.im[k], &im[k], sizeof(double)) == 0;
+    if (!kept) {
+      EXPECT_FALSE(sameTableRow(re[k], im[k], s.re[k], s.im[k], kEpsilon)) << "root " << k;
+      const auto exactly = [&](const Complex& z) { return z == Complex(s.re[k], s.im[k]); };
+      const std::vector<Complex> known_ = rootsOf(known);
+      EXPECT_TRUE(std::any_of(known_.begin(), known_.end(), exactly)) << "root " << k;
     }
   }
   for (int k = 1; k < n; k += 2) {
@@ -302,14 +330,20 @@ TEST_P(MultipleRoots, AreNoWorseThanTheSettledFactors) {
   // the exact roots, but still the measure both results are held to.
   const RealArray coefficients = coefficientsOf(known, n <= 10);
   RealArray re{}, im{};
-  const bool settled = bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr);
+  const bool settled = bairstowRoots(coefficients, re, im, n, kEpsilon, kPassCap, nullptr) ==
+                       BairstowOutcome::settled;
   const Solved s = solve(coefficients, n);
   const long double mended = worstMiss(rootsOf(known), s.re, s.im);
   if (settled) {
     EXPECT_LE(mended, worstMiss(rootsOf(known), re, im));
   }
-  // Within what double coefficients allow for a root of that multiplicity.
-  EXPECT_LT(mended, 1E-3L);
+  // Integer coefficients are exact: every row shows its root, whatever its multiplicity. Rounded
+  // to doubles, Wilkinson's coefficients no longer have the integers for roots.
+  if (n <= 10) {
+    expectRowsOf(rootsOf(known), s.re, s.im);
+  } else {
+    EXPECT_LT(mended, 1E-3L);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HighDegrees, ::testing::Range(11, 21));
 
 // ---- Random polynomials ----
 
-TEST(RandomPolynomials, EveryRootFitsAndTrustedRootsKeepTheirBits) {
+TEST(RandomPolynomials, EveryRowIsRightAndRootsShowingTheirRowKeepTheirBits) {
   std::mt19937_64 generator(20240601);
   std::uniform_real_distribution<double> uniform(-1, 1);
   int settledAndTrusted = 0;
@@ -351,21 +385,16 @@ TEST(RandomPolynomials, EveryRootFitsAndTrustedRootsKeepTheirBits) {
     RealArray c{};
     for (int k = 0; k <= n; ++k) c[k] = uniform(generator);
     RealArray re{}, im{};
-    bool settled = false;
-    try {
-      settled = bairstowRoots(c, re, im, n, kEpsilon, kPassCap, nullptr);
-    } catch (const RunError&) {
-      continue;  // a run-time error of the fixed arithmetic; findRoots raises it the same way
-    }
+    const bool settled =
+        bairstowRoots(c, re, im, n, kEpsilon, kPassCap, nullptr) == BairstowOutcome::settled;
     const Solved s = solve(c, n);
-    bool allTrusted = settled;
+    bool allKept = settled;
+    expectRowsOf(exactRootsOf(c, n), s.re, s.im);
     for (int k = 1; k <= n; ++k) {
       ASSERT_TRUE(std::isfinite(s.re[k]) && std::isfinite(s.im[k]));
-      EXPECT_TRUE(fitsPolynomial(c, n, s.re[k], s.im[k]))
-          << "trial " << trial << " degree " << n << " root " << k;
-      if (settled && !fitsPolynomial(c, n, re[k], im[k])) allTrusted = false;
+      if (settled && !sameTableRow(re[k], im[k], s.re[k], s.im[k], kEpsilon)) allKept = false;
     }
-    if (allTrusted) {
+    if (allKept) {
       ++settledAndTrusted;
       EXPECT_EQ(std::memcmp(&s.re, &re, sizeof re), 0) << "trial " << trial;
       EXPECT_EQ(std::memcmp(&s.im, &im, sizeof im), 0) << "trial " << trial;

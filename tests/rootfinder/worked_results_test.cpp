@@ -107,7 +107,7 @@ TEST_P(WorkedResults, RootsPassesAndFinalFactors) {
   const int degree = static_cast<int>(c.highestFirst.size()) - 1;
   RealArray re{}, im{};
   BairstowTrace trace;
-  ASSERT_TRUE(bairstowRoots(coefficients, re, im, degree, kEpsilon, kPassCap, &trace));
+  ASSERT_EQ(bairstowRoots(coefficients, re, im, degree, kEpsilon, kPassCap, &trace), BairstowOutcome::settled);
 
   if (!c.passes.empty()) {
     ASSERT_EQ(trace.factors, static_cast<int>(c.passes.size()));
@@ -175,7 +175,7 @@ TEST(PassTable, CubicWithRootsOneTwoThree) {
   };
   RealArray re{}, im{};
   BairstowTrace trace;
-  ASSERT_TRUE(bairstowRoots(polynomial({1, -6, 11, -6}), re, im, 3, kEpsilon, kPassCap, &trace));
+  ASSERT_EQ(bairstowRoots(polynomial({1, -6, 11, -6}), re, im, 3, kEpsilon, kPassCap, &trace), BairstowOutcome::settled);
   ASSERT_EQ(trace.tracedPasses, 9);
   for (int i = 0; i < 8; ++i) {
     const PassValues& v = trace.passes[i];
@@ -232,7 +232,7 @@ TEST(PassTable, IntermediatesHaveTheExtendedSignificand) {
 TEST(PassTable, QuadraticLandsOnItsCoefficientsInOnePass) {
   RealArray re{}, im{};
   BairstowTrace trace;
-  ASSERT_TRUE(bairstowRoots(polynomial({1, -3, 2}), re, im, 2, kEpsilon, kPassCap, &trace));
+  ASSERT_EQ(bairstowRoots(polynomial({1, -3, 2}), re, im, 2, kEpsilon, kPassCap, &trace), BairstowOutcome::settled);
   ASSERT_EQ(trace.tracedPasses, 2);
   EXPECT_EQ(trace.passes[0].den, 1.0);
   EXPECT_TRUE(agreesToDigits(trace.passes[0].dp, "-6.145900000"));
@@ -248,13 +248,13 @@ TEST(PassTable, CorrectionEqualToEpsilonHasConverged) {
   RealArray re{}, im{};
   BairstowTrace atBound;
   const double bound = std::ldexp(1.0, -51);
-  ASSERT_TRUE(bairstowRoots(polynomial({1, -3, 2}), re, im, 2, bound, kPassCap, &atBound));
+  ASSERT_EQ(bairstowRoots(polynomial({1, -3, 2}), re, im, 2, bound, kPassCap, &atBound), BairstowOutcome::settled);
   ASSERT_EQ(std::fabs(atBound.passes[1].dq), bound);
   EXPECT_EQ(atBound.passesPerFactor[0], 2);
 
   BairstowTrace belowBound;
   const double below = std::nextafter(bound, 0.0);
-  ASSERT_TRUE(bairstowRoots(polynomial({1, -3, 2}), re, im, 2, below, kPassCap, &belowBound));
+  ASSERT_EQ(bairstowRoots(polynomial({1, -3, 2}), re, im, 2, below, kPassCap, &belowBound), BairstowOutcome::settled);
   EXPECT_GT(belowBound.passesPerFactor[0], 2);
 }
 
@@ -263,7 +263,7 @@ TEST(PassTable, EveryFactorStartsFromTheSameValues) {
   // factor's first corrections are measured from those values too.
   RealArray re{}, im{};
   BairstowTrace trace;
-  ASSERT_TRUE(bairstowRoots(polynomial({1, 0, 0, 0, 1}), re, im, 4, kEpsilon, kPassCap, &trace));
+  ASSERT_EQ(bairstowRoots(polynomial({1, 0, 0, 0, 1}), re, im, 4, kEpsilon, kPassCap, &trace), BairstowOutcome::settled);
   ASSERT_EQ(trace.factors, 2);
   const PassValues& first = trace.passes[0];
   const PassValues& secondFactor = trace.passes[trace.passesPerFactor[0]];
@@ -281,26 +281,71 @@ constexpr double kDenZeroSquare = 0x1.12acd9e83e426p+2;  // 2 * 3.1459 - 2
 constexpr double kDenZeroLinear = 0x1.4p+53;
 constexpr double kDpNumeratorZero = 0x1.6eb020c49ba5cp+53;
 
-struct FailureCase {
+// Polynomials on which the fixed arithmetic has no result (a value beyond the double range, a
+// zero denominator): their roots still come, from the exact stage, in its order.
+struct NoResultCase {
   const char* name;
   std::vector<double> highestFirst;
-  RunErrorNumber error;
+  BairstowOutcome outcome;
+  std::vector<std::pair<double, double>> roots;  // as findRoots stores them
 };
 
-class Failures : public ::testing::TestWithParam<FailureCase> {};
+class NoResult : public ::testing::TestWithParam<NoResultCase> {};
 
-TEST_P(Failures, RaiseTheirErrorBeforeAnyRootIsWritten) {
-  const FailureCase& c = GetParam();
+TEST_P(NoResult, GivesTheExactRoots) {
+  const NoResultCase& c = GetParam();
   const RealArray coefficients = fromVector(c.highestFirst);
   const std::int16_t degree = static_cast<std::int16_t>(c.highestFirst.size() - 1);
+  RealArray re{}, im{};
+  EXPECT_EQ(bairstowRoots(coefficients, re, im, degree, kEpsilon, kPassCap, nullptr), c.outcome);
+  re.fill(7.5);
+  im.fill(7.5);
+  findRoots(coefficients, re, im, degree, kEpsilon);
+  ASSERT_EQ(c.roots.size(), static_cast<std::size_t>(degree));
+  for (int k = 1; k <= degree; ++k) {
+    EXPECT_EQ(re[k], c.roots[k - 1].first) << "root " << k;
+    EXPECT_EQ(im[k], c.roots[k - 1].second) << "root " << k;
+  }
+  EXPECT_EQ(re[0], 7.5);
+  EXPECT_EQ(re[degree + 1], 7.5);
+}
+
+// With a zero constant the cubic is x times x^2 + kDenZeroSquare x + kDenZeroLinear, whose pair
+// has the real part -kDenZeroSquare / 2 and the imaginary part sqrt(kDenZeroLinear - (kDenZeroSquare / 2)^2);
+// the constant 1 adds the root -1 / kDenZeroLinear, nearly.
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoResult,
+    ::testing::Values(
+        NoResultCase{"HugeRatioInTheNormalisation", {1E-300, 0, 1E300},
+                     BairstowOutcome::outOfRange, {{0.0, 1E300}, {0.0, -1E300}}},
+        NoResultCase{"HugeLinearCoefficient", {1, 1E300, 1},
+                     BairstowOutcome::outOfRange, {{-1E-300, 0.0}, {-1E300, 0.0}}},
+        NoResultCase{"ZeroOverZero",
+                     {1, kDenZeroSquare, kDenZeroLinear, kDpNumeratorZero},
+                     BairstowOutcome::zeroDenominator,
+                     {{-0x1.92acd9e83e426p+0, 0x1.94c583ada5b51p+26},
+                      {-0x1.92acd9e83e426p+0, -0x1.94c583ada5b51p+26},
+                      {-0x1.2559b3d07c84bp+0, 0.0}}},
+        NoResultCase{"NonZeroOverZero", {1, kDenZeroSquare, kDenZeroLinear, 1},
+                     BairstowOutcome::zeroDenominator,
+                     {{-0x1.12acd9e83e426p+1, 0x1.94c583ada5b51p+26}, {-0x1.12acd9e83e426p+1, -0x1.94c583ada5b51p+26}, {-0x1.999999999999ap-54, 0.0}}},
+        NoResultCase{"NonZeroOverZeroWithZeroConstant", {1, kDenZeroSquare, kDenZeroLinear, 0},
+                     BairstowOutcome::zeroDenominator, {{-0x1.12acd9e83e426p+1, 0x1.94c583ada5b51p+26}, {-0x1.12acd9e83e426p+1, -0x1.94c583ada5b51p+26}, {0.0, 0.0}}},
+        NoResultCase{"RecurrenceBeyondTheDoubleRange", {1, 0, 1E300, 0, 1E300},
+                     BairstowOutcome::outOfRange,
+                     {{0.0, 1E150}, {0.0, -1E150}, {0.0, 1.0}, {0.0, -1.0}}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Failures, ARootBeyondTheDoubleRangeIsOverflow) {
+  // 1E-300 x^2 + 1E300 x has the roots 0 and -1E600.
   RealArray re, im;
   re.fill(7.5);
   im.fill(7.5);
   try {
-    findRoots(coefficients, re, im, degree, kEpsilon);
+    findRoots(fromVector({1E-300, 1E300, 0}), re, im, 2, kEpsilon);
     FAIL() << "no error raised";
   } catch (const RunError& error) {
-    EXPECT_EQ(error.number, c.error);
+    EXPECT_EQ(error.number, kOverflow);
   }
   for (int k = 0; k < kArrayCapacity; ++k) {
     EXPECT_EQ(re[k], 7.5);
@@ -308,28 +353,12 @@ TEST_P(Failures, RaiseTheirErrorBeforeAnyRootIsWritten) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Failures,
-    ::testing::Values(
-        FailureCase{"HugeRatioFailsInTheNormalisation", {1E-300, 0, 1E300}, kOverflow},
-        FailureCase{"ZeroOverZeroIsOverflow",
-                    {1, kDenZeroSquare, kDenZeroLinear, kDpNumeratorZero},
-                    kOverflow},
-        FailureCase{"NonZeroOverZeroIsDivisionByZero",
-                    {1, kDenZeroSquare, kDenZeroLinear, 1},
-                    kDivisionByZero},
-        FailureCase{"NonZeroOverZeroWithZeroConstant",
-                    {1, kDenZeroSquare, kDenZeroLinear, 0},
-                    kDivisionByZero},
-        FailureCase{"RecurrenceBeyondTheDoubleRange", {1, 0, 1E300, 0, 1E300}, kOverflow}),
-    [](const auto& param) { return std::string(param.param.name); });
-
 TEST(Failures, ZeroOverZeroHappensInTheFirstPass) {
   RealArray re{}, im{};
   BairstowTrace trace;
-  EXPECT_THROW(bairstowRoots(polynomial({1, kDenZeroSquare, kDenZeroLinear, kDpNumeratorZero}),
-                             re, im, 3, kEpsilon, kPassCap, &trace),
-               RunError);
+  EXPECT_EQ(bairstowRoots(polynomial({1, kDenZeroSquare, kDenZeroLinear, kDpNumeratorZero}), re,
+                          im, 3, kEpsilon, kPassCap, &trace),
+            BairstowOutcome::zeroDenominator);
   EXPECT_EQ(trace.tracedPasses, 0);
 }
 

@@ -1,0 +1,196 @@
+// The exact stage: the polynomial scaled to integer coefficients, factored square-free with FLINT
+// (the multiplicities), the roots of each factor isolated in certified balls by Arb, and the
+// precision raised until every real and imaginary part is pinned to one double, the nearest.
+#include "exactstage.h"
+
+#include <acb.h>
+#include <arb_fmpz_poly.h>
+#include <flint/fmpq.h>
+#include <flint/fmpz_poly.h>
+#include <flint/fmpz_poly_factor.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Enough for 53 bits and a few guard bits at the first try; most roots pin there.
+constexpr slong kStartPrecision = 64;
+// A part still straddling the midpoint of two doubles at this precision is taken as the midpoint
+// itself (an exact tie); real roots are tested for that exactly first. A part that is exactly 0
+// next to a large one needs some 1,100 bits more than the size of that one.
+constexpr slong kPrecisionCap = 1 << 14;
+// Far beyond any tie test that could fail: a real root still open here takes its ball's centre.
+constexpr slong kRealPrecisionCap = 1 << 18;
+
+// One distinct root of a factor, with the factor's multiplicity.
+struct DistinctRoot {
+  double re;
+  double im;  // >= 0: a complex root stands for its conjugate too
+  bool real;
+  slong multiplicity;
+};
+
+// The value of a coefficient as an integer times 10^scale10 * 2^scale2, where scale10 and scale2
+// are the least exponents among the non-zero coefficients.
+void scaledCoefficient(fmpz_t out, const ExactStageCoefficient& c, slong scale10, slong scale2) {
+  fmpz_set_si(out, c.significand);
+  fmpz_t power;
+  fmpz_init(power);
+  fmpz_ui_pow_ui(power, 10, static_cast<ulong>(c.decimalExponent - scale10));
+  fmpz_mul(out, out, power);
+  fmpz_clear(power);
+  fmpz_mul_2exp(out, out, static_cast<ulong>(c.binaryExponent - scale2));
+}
+
+bool sameDouble(double a, double b) { return a == b && std::isnan(a) == std::isnan(b); }
+
+// The nearest double of every point of the ball, when they all share it.
+bool pinned(const arb_t x, slong precision, double& out) {
+  arf_t low, high;
+  arf_init(low);
+  arf_init(high);
+  arb_get_lbound_arf(low, x, precision + 64);
+  arb_get_ubound_arf(high, x, precision + 64);
+  const double dLow = arf_get_d(low, ARF_RND_NEAR);
+  const double dHigh = arf_get_d(high, ARF_RND_NEAR);
+  arf_clear(low);
+  arf_clear(high);
+  if (!sameDouble(dLow, dHigh)) return false;
+  out = dLow + 0.0;  // a ball around 0 gives +0
+  return true;
+}
+
+// For a real root whose ball has shrunk onto two neighbouring doubles: when the factor vanishes
+// exactly at their midpoint, the root is that midpoint, and it rounds to the even one.
+bool tieResolved(const arb_t x, const fmpz_poly_t factor, slong precision, double& out) {
+  arf_t low, high;
+  arf_init(low);
+  arf_init(high);
+  arb_get_lbound_arf(low, x, precision + 64);
+  arb_get_ubound_arf(high, x, precision + 64);
+  const double dLow = arf_get_d(low, ARF_RND_NEAR);
+  const double dHigh = arf_get_d(high, ARF_RND_NEAR);
+  arf_clear(low);
+  arf_clear(high);
+  if (!std::isfinite(dLow) || !std::isfinite(dHigh) || std::nextafter(dLow, dHigh) != dHigh) {
+    return false;
+  }
+  arf_t mid;
+  arf_init(mid);
+  arf_set_d(mid, dLow);
+  arf_t upper;
+  arf_init(upper);
+  arf_set_d(upper, dHigh);
+  arf_add(mid, mid, upper, ARF_PREC_EXACT, ARF_RND_DOWN);
+  arf_mul_2exp_si(mid, mid, -1);
+  fmpq_t point, value;
+  fmpq_init(point);
+  fmpq_init(value);
+  arf_get_fmpq(point, mid);
+  fmpz_poly_evaluate_fmpq(value, factor, point);
+  const bool tie = fmpq_is_zero(value);
+  fmpq_clear(point);
+  fmpq_clear(value);
+  arf_clear(mid);
+  arf_clear(upper);
+  if (tie) {
+    std::uint64_t bits;
+    static_assert(sizeof bits == sizeof dLow);
+    __builtin_memcpy(&bits, &dLow, sizeof bits);
+    out = (bits & 1) == 0 ? dLow : dHigh;
+  }
+  return tie;
+}
+
+// The distinct roots of one square-free factor, every part pinned.
+void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<DistinctRoot>& out) {
+  const slong degree = fmpz_poly_degree(factor);
+  acb_ptr roots = _acb_vec_init(degree);
+  std::vector<DistinctRoot> found;
+  for (slong precision = kStartPrecision;; precision *= 2) {
+    arb_fmpz_poly_complex_roots(roots, factor, 0, precision);
+    found.clear();
+    bool all = true;
+    const bool last = precision >= kPrecisionCap;
+    const bool lastForReal = precision >= kRealPrecisionCap;
+    for (slong i = 0; i < degree; ++i) {
+      const acb_srcptr z = roots + i;
+      DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
+      if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
+      bool reDone = pinned(acb_realref(z), precision, root.re);
+      if (!reDone && root.real) reDone = tieResolved(acb_realref(z), factor, precision, root.re);
+      bool imDone = root.real || pinned(acb_imagref(z), precision, root.im);
+      if ((last && !root.real) || lastForReal) {
+        // Still on a midpoint: the midpoint itself, rounded to even from the ball's centre.
+        if (!reDone) root.re = arf_get_d(arb_midref(acb_realref(z)), ARF_RND_NEAR) + 0.0;
+        if (!imDone) root.im = arf_get_d(arb_midref(acb_imagref(z)), ARF_RND_NEAR) + 0.0;
+        reDone = imDone = true;
+      }
+      all = all && reDone && imDone;
+      found.push_back(root);
+    }
+    if (all) break;
+  }
+  _acb_vec_clear(roots, degree);
+  out.insert(out.end(), found.begin(), found.end());
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const ExactStageCoefficient* coefficients, int degree,
+                                  ExactStageRoot* roots) {
+  slong scale10 = 0;
+  slong scale2 = 0;
+  bool first = true;
+  for (int k = 0; k <= degree; ++k) {
+    if (coefficients[k].significand == 0) continue;
+    scale10 = first ? coefficients[k].decimalExponent
+                    : std::min<slong>(scale10, coefficients[k].decimalExponent);
+    scale2 = first ? coefficients[k].binaryExponent
+                   : std::min<slong>(scale2, coefficients[k].binaryExponent);
+    first = false;
+  }
+
+  fmpz_poly_t polynomial;
+  fmpz_poly_init2(polynomial, degree + 1);
+  fmpz_t c;
+  fmpz_init(c);
+  for (int k = 0; k <= degree; ++k) {
+    if (coefficients[k].significand == 0) continue;
+    scaledCoefficient(c, coefficients[k], scale10, scale2);
+    fmpz_poly_set_coeff_fmpz(polynomial, k, c);
+  }
+  fmpz_clear(c);
+
+  fmpz_poly_factor_t factors;
+  fmpz_poly_factor_init(factors);
+  fmpz_poly_factor_squarefree(factors, polynomial);
+  std::vector<DistinctRoot> distinct;
+  for (slong i = 0; i < factors->num; ++i) {
+    if (fmpz_poly_degree(factors->p + i) > 0) rootsOfFactor(factors->p + i, factors->exp[i], distinct);
+  }
+  fmpz_poly_factor_clear(factors);
+  fmpz_poly_clear(polynomial);
+  flint_cleanup();
+
+  // Complex pairs by descending real part, then the real roots descending.
+  std::sort(distinct.begin(), distinct.end(), [](const DistinctRoot& a, const DistinctRoot& b) {
+    if (a.real != b.real) return !a.real;
+    if (a.re != b.re) return a.re > b.re;
+    return a.im > b.im;
+  });
+  int written = 0;
+  for (const DistinctRoot& root : distinct) {
+    for (slong m = 0; m < root.multiplicity; ++m) {
+      if (root.real) {
+        roots[written++] = ExactStageRoot{root.re, 0.0, 1};
+      } else {
+        roots[written++] = ExactStageRoot{root.re, root.im, 0};
+        roots[written++] = ExactStageRoot{root.re, -root.im, 0};
+      }
+    }
+  }
+  return written;
+}
