@@ -285,6 +285,44 @@ TEST(ParseNumberTest, DigitsBeyondTheEighteenthAreDropped) {
   }
 }
 
+// What the root finder gets beside the double: the entry's value exactly.
+TEST(ParseNumberTest, EntriesKeepTheirExactValue) {
+  struct ExactCase {
+    const char* text;
+    NumberTarget target;
+    std::int64_t digits;
+    std::int32_t exponent;
+    double value;
+  };
+  const ExactCase cases[] = {
+      {"0.1", kDouble, 1, -1, 0.1},  // not the double's binary value
+      {"-.25", kDouble, -25, -2, -0.25},
+      {"1E-400", kDouble, 1, -400, 0.0},  // the double underflows; the exact value does not
+      {"1.5D3", kDouble, 15, 2, 1500.0},
+      {"1 2.3", kDouble, 123, -1, 12.3},
+      {"123456789012345678901", kDouble, 123456789012345678, 3, 123456789012345678000.0},
+      {"0.00012345678901234567891", kDouble, 123456789012345678, -21, 1.2345678901234567e-4},
+      {"-0", kDouble, 0, 0, 0.0},
+      {"&HFFFF", kDouble, -1, 0, -1.0},
+      {"&H10000", kDouble, 65536, 0, 65536.0},
+      {"&O17", kDouble, 15, 0, 15.0},
+      {"7%", kDouble, 7, 0, 7.0},
+      {"-70000&", kDouble, -70000, 0, -70000.0},
+      {"2.5", kInt, 2, 0, 2.0},  // the integer target stores the rounded value
+      {"-3.5E0", kInt, -4, 0, -4.0},
+  };
+  for (const ExactCase& c : cases) {
+    ExactNumber exact{99, 99};
+    const std::optional<double> value = parseNumber(c.text, c.target, exact);
+    ASSERT_TRUE(value.has_value()) << c.text;
+    EXPECT_EQ(*value, c.value) << c.text;
+    EXPECT_EQ(exact.digits, c.digits) << c.text;
+    EXPECT_EQ(exact.exponent, c.exponent) << c.text;
+  }
+  ExactNumber exact;
+  EXPECT_THROW(parseNumber("2.5%", kDouble, exact), RunError);  // a type mark the number does not suit
+}
+
 TEST(ParseNumberTest, IntegerTargetRoundsEveryHalfToEven) {
   for (int n = -32769; n <= 32767; ++n) {
     // n + 0.5 written out: -0.5 for n = -1, -1.5 for n = -2

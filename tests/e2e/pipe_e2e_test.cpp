@@ -104,4 +104,33 @@ TEST(PipedOutput, TheFinishedScreenHasTheFrameAndBothRoots) {
   EXPECT_NE(lines[47].find(" Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] "), std::string::npos);
 }
 
+// Multiple roots as a user types them, through the real binary: every table row shows the exact
+// root, each "(reell)" with imaginary part 0.
+TEST(PipedRoots, MultipleRootsShowTheirExactRows) {
+  struct RootsCase {
+    const char* input;
+    const char* value;  // the real part every row shows
+  };
+  const RootsCase cases[] = {
+      {"3\n1\n-3\n3\n-1\n", "1.000000"},           // (x - 1)^3
+      {"3\n1\n-0.3\n0.03\n-0.001\n", "0.100000"},  // (x - 0.1)^3
+      {"8\n.5\n-8\n56\n-224\n560\n-896\n896\n-512\n128\n", "2.000000"},  // 0.5 (x - 2)^8
+  };
+  for (const RootsCase& c : cases) {
+    const PipedRun run = runPiped(c.input);
+    ASSERT_FALSE(run.timedOut);
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_GE(lines.size(), 50u);
+    int rows = 0;
+    for (const std::string& line : lines) {
+      if (line.find(" x0 ") == std::string::npos) continue;
+      ++rows;
+      EXPECT_NE(line.find(std::string(" (reell) ")), std::string::npos) << c.input << line;
+      EXPECT_NE(line.find(std::string(c.value) + "               0.000000 * i"), std::string::npos)
+          << c.input << line;
+    }
+    EXPECT_EQ(rows, c.input[0] - '0') << c.input;
+  }
+}
+
 }  // namespace
