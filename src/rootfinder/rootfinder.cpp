@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -19,9 +20,28 @@ namespace {
 using Wide = long double;
 using ExactRootsFunction = int (*)(const ExactStageCoefficient*, int, ExactStageRoot*);
 
+// The stage is found through the program's run path; RTLD_LOCAL keeps FLINT's symbols to it.
+void* openExactStage() {
+  if (void* library = dlopen(kExactStageLibrary, RTLD_NOW | RTLD_LOCAL)) return library;
+  // A dlopen interposed by another library (a sanitizer's) searches that library's run path, not
+  // the program's: walk the program's search path by hand.
+  void* program = dlopen(nullptr, RTLD_NOW);
+  Dl_serinfo size{};
+  if (program == nullptr || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return nullptr;
+  std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+  auto* paths = reinterpret_cast<Dl_serinfo*>(buffer.data());
+  paths->dls_size = size.dls_size;
+  paths->dls_cnt = size.dls_cnt;
+  if (dlinfo(program, RTLD_DI_SERINFO, paths) != 0) return nullptr;
+  for (unsigned i = 0; i < paths->dls_cnt; ++i) {
+    const std::string file = std::string(paths->dls_serpath[i].dls_name) + "/" + kExactStageLibrary;
+    if (void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+  }
+  return nullptr;
+}
+
 ExactRootsFunction loadExactStage() {
-  // Found through the program's run path; RTLD_LOCAL keeps FLINT's symbols to the stage.
-  void* library = dlopen(kExactStageLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* library = openExactStage();
   if (library == nullptr) raiseRunError(kIllegalFunctionCall);
   void* symbol = dlsym(library, kExactStageSymbol);
   if (symbol == nullptr) raiseRunError(kIllegalFunctionCall);
