@@ -137,6 +137,22 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   out.insert(out.end(), found.begin(), found.end());
 }
 
+// Whether some root is surely beyond the double range: the j-th elementary symmetric function of
+// the roots is at most C(n, j) R^j for R the largest modulus, so |a(n-j) / a(n)| > C(n, j) 2^(1024 j)
+// puts R above 2^1024. Such a polynomial is refused before its roots are isolated, which for
+// coefficients spread over hundreds of orders of magnitude can take seconds.
+bool rootBeyondDoubleRange(const fmpz_poly_t polynomial) {
+  const slong n = fmpz_poly_degree(polynomial);
+  const slong leadBits = static_cast<slong>(fmpz_bits(polynomial->coeffs + n));
+  for (slong j = 1; j <= n; ++j) {
+    const fmpz* c = polynomial->coeffs + (n - j);
+    if (fmpz_is_zero(c)) continue;
+    // log2 |c| >= bits - 1, log2 |a(n)| < leadBits, log2 C(n, j) <= n
+    if (static_cast<slong>(fmpz_bits(c)) - 1 - leadBits - n > 1024 * j) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const ExactStageCoefficient* coefficients, int degree,
@@ -163,6 +179,10 @@ extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const E
     fmpz_poly_set_coeff_fmpz(polynomial, k, c);
   }
   fmpz_clear(c);
+  if (rootBeyondDoubleRange(polynomial)) {
+    fmpz_poly_clear(polynomial);
+    return -1;
+  }
 
   fmpz_poly_factor_t factors;
   fmpz_poly_factor_init(factors);

@@ -26,7 +26,7 @@ struct ExactStageRoot {
 // The roots of sum coefficients[k] x^k, k = 0..degree (coefficients[degree] != 0), each as often
 // as its multiplicity: the complex pairs by descending real part (positive imaginary part first,
 // its conjugate next), then the real roots in descending order. Returns the number written
-// (degree).
+// (degree), or -1 without any root when one surely lies beyond the double range.
 int wurzelixExactRoots(const ExactStageCoefficient* coefficients, int degree, ExactStageRoot* roots);
 
 }  // extern "C"

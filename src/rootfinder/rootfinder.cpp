@@ -213,7 +213,7 @@ ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree
 ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree) {
   static const ExactRootsFunction stage = loadExactStage();
   ExactRootArray roots{};
-  stage(coefficients.data(), degree, roots.data());
+  if (stage(coefficients.data(), degree, roots.data()) < 0) raiseRunError(kOverflow);
   for (int k = 0; k < degree; ++k) {
     if (!(std::fabs(roots[k].re) <= DBL_MAX) || !(std::fabs(roots[k].im) <= DBL_MAX)) {
       raiseRunError(kOverflow);
