@@ -10,7 +10,8 @@ status=0
 printf '%s' "$input" | valgrind --tool=memcheck --leak-check=full --show-leak-kinds=all \
   --errors-for-leak-kinds=all --error-exitcode=99 --log-file="$log" "$binary" >/dev/null || status=$?
 grep -E 'ERROR SUMMARY|definitely|indirectly|possibly|still reachable|All heap' "$log" || true
-if [ $status -ne 0 ]; then
+# The input ends inside a line: the program's own status is 62 ("Eingabe nach Dateiende").
+if [ $status -ne 62 ]; then
   echo "memcheck found errors (exit $status)"; cat "$log"; exit 1
 fi
 echo "memcheck: no error, no leak"

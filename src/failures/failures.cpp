@@ -56,6 +56,8 @@ void raiseRunError(RunErrorNumber number, std::source_location where) {
 
 void interruptRun() { throw Interruption{}; }
 
+int exitStatusFor(RunErrorNumber number) { return number >= 1 && number <= 255 ? number : 255; }
+
 std::string runErrorText(RunErrorNumber number) {
   for (const auto& entry : kMessages) {
     if (entry.number == number) return entry.text;

@@ -27,6 +27,13 @@ struct RunError {
 // What interruptRun throws: Ctrl+C or Ctrl+Break while a line was typed.
 struct Interruption {};
 
+// The exit status after an interruption, as shells report a program ended by Ctrl+C.
+constexpr int kInterruptedExitStatus = 130;
+
+// The exit status after fatal run-time error `number`: the number itself, so that a script can tell
+// which failure ended the run; never 0 (255 for a number that does not fit a status).
+int exitStatusFor(RunErrorNumber number);
+
 // Raises run-time error `number`; never returns. Inside the conversion window the window is closed
 // first, so the line input that opened it gets the error back.
 [[noreturn]] void raiseRunError(RunErrorNumber number,

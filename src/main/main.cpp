@@ -5,6 +5,8 @@
 #include "failures.h"
 #include "mainloop.h"
 
+// Status 0 only for the end by Esc (or the end of input at the closing question, which reads as
+// Esc); a fatal error ends with its number, an interruption with 130.
 int main() {
   try {
     startConsole();
@@ -12,10 +14,13 @@ int main() {
     endConsole();
   } catch (const RunError& error) {
     endAfterRunError(error);
+    return exitStatusFor(error.number);
   } catch (const Interruption&) {
     endAfterInterruption();
+    return kInterruptedExitStatus;
   } catch (const std::bad_alloc&) {
     endAfterRunError(RunError{kOutOfStringSpace, 0, 0});
+    return exitStatusFor(kOutOfStringSpace);
   }
   return 0;
 }

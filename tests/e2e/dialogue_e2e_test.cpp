@@ -225,6 +225,7 @@ TEST(DialogueEndToEnd, LongTableKeepsEveryRootAboveTheHints) {
 
 TEST(DialogueEndToEnd, RootFinderFailureIsReportedBelowTheEcho) {
   VtermSession session;
+  // The root -1E600 lies beyond the double range.
   ASSERT_TRUE(typeAndWait(session, "2\r1E-300\r1E300\r0\r", kKeyPrompt));
   EXPECT_EQ(session.rowText(15), framed(4, "y = 1D-300x^2 +1D+300x"));
   EXPECT_TRUE(session.rowText(16).starts_with("\u00dcberlauf in Modul WURZELIX an Adresse ")) << session.rowText(16);
@@ -236,7 +237,7 @@ TEST(DialogueEndToEnd, RootFinderFailureIsReportedBelowTheEcho) {
     session.type("x");
     status = session.waitExit(std::chrono::milliseconds(200));
   }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 6);  // the error's number
   EXPECT_FALSE(session.altScreen());
 }
 

@@ -134,7 +134,7 @@ TEST(LineEditorEndToEnd, CtrlCEndsBehindTheLastCharacterWithTheKeyPrompt) {
   EXPECT_TRUE(session.rowText(kDegreeRow).starts_with(kBlock + "  " + kDegreePrompt + "12*Unterbrochen*"))
       << session.rowText(kDegreeRow);
   EXPECT_TRUE(session.rowText(kDegreeRow + 1).starts_with(kKeyPrompt)) << session.rowText(kDegreeRow + 1);
-  EXPECT_EQ(session.typeUntilExit("x"), 0);
+  EXPECT_EQ(session.typeUntilExit("x"), 130);  // as a shell reports an interrupted program
   EXPECT_FALSE(session.altScreen());
 }
 
@@ -175,7 +175,7 @@ TEST(LineEditorEndToEnd, PipeEndingInsideALineReportsError62WithoutTheKeyPrompt)
   for (const Case& c : {Case{"2\n1\n-3", "a_1 = -3 "}, Case{"2\n1\n-3\n", "a_0 = "},
                         Case{"2\r\n1\r\n", "a_2 = 1 "}}) {
     const PipedRun run = runPiped(c.input);
-    EXPECT_EQ(run.exitStatus, 0) << c.input;
+    EXPECT_EQ(run.exitStatus, 62) << c.input;
     EXPECT_NE(run.output.find("Eingabe nach Dateiende in Modul WURZELIX an Adresse "), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Beliebige Taste"), std::string::npos) << c.input;
@@ -193,12 +193,12 @@ TEST(LineEditorEndToEnd, PipeLinesAreTakenAsTyped) {
 
   // CR LF line ends, a Ctrl+C byte ending the program, characters beyond 255 dropped
   const PipedRun interrupted = runPiped("2\r\n1\r\n12\x03" "4\n");
-  EXPECT_EQ(interrupted.exitStatus, 0);
+  EXPECT_EQ(interrupted.exitStatus, 130);
   EXPECT_NE(interrupted.output.find("a_1 = 12*Unterbrochen*"), std::string::npos) << interrupted.output;
   EXPECT_EQ(interrupted.output.find("Beliebige Taste"), std::string::npos);
 
   const PipedRun longLine = runPiped("2\n" + std::string(300, '1') + "\n");
-  EXPECT_EQ(longLine.exitStatus, 0);
+  EXPECT_EQ(longLine.exitStatus, 62);  // the input ends at the prompt for a_1
   // The entry from column 14 of row 9 runs on to column 28 of row 12: 255 ones, then a_1 asked for.
   std::vector<std::string> lines;
   std::size_t from = 0;

@@ -47,7 +47,7 @@ TEST(Memcheck, DISABLED_OnePassOnATerminalHasNoErrorAndNoLeak) {
   ASSERT_TRUE(session.waitForText("Korrigieren Sie die Eingabe", std::chrono::seconds(60)));
   session.type("\x03");
   ASSERT_TRUE(session.waitForText("Beliebige Taste", std::chrono::seconds(60)));
-  EXPECT_EQ(session.typeUntilExit("x", std::chrono::seconds(60)), 0);
+  EXPECT_EQ(session.typeUntilExit("x", std::chrono::seconds(60)), 130);
   const std::string report = readFile(log);
   EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
   EXPECT_NE(report.find("All heap blocks were freed"), std::string::npos) << report;

@@ -1,5 +1,6 @@
 // The same binary with standard input and output pipes: no escape sequence, the screen as text each
-// time the program waits for the one key, and every end of input ends it without hanging.
+// time the program waits for the one key, every end of input ends it without hanging, and the exit
+// status tells a good run from a failed one.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,6 +13,8 @@ namespace {
 
 const std::string kBlock = "\u2588";
 const std::string kInputPastEnd = "Eingabe nach Dateiende in Modul WURZELIX an Adresse ";
+const std::string kOverflowReport = "\u00dcberlauf in Modul WURZELIX an Adresse ";
+const std::string kReportEnd = " in Modul WURZELIX an Adresse ";
 const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -39,18 +42,19 @@ struct PipedCase {
   const char* name;
   const char* input;
   int screens;           // screens of 50 rows written
-  bool inputPastEnd;     // the report of error 62
+  std::string ending;    // the report or "*Unterbrochen*" that ends the run; empty for none
+  int exitStatus;
 };
 
 void PrintTo(const PipedCase& piped, std::ostream* out) { *out << piped.name; }
 
 class PipedInput : public ::testing::TestWithParam<PipedCase> {};
 
-TEST_P(PipedInput, EndsWithStatusZeroAndWritesWholeScreens) {
+TEST_P(PipedInput, EndsWithItsStatusAndWritesWholeScreens) {
   const PipedCase& piped = GetParam();
   const PipedRun run = runPiped(piped.input);
   ASSERT_FALSE(run.timedOut) << "the program hangs at the end of input";
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, piped.exitStatus) << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no escape sequence in a pipe";
   EXPECT_EQ(run.errors, "");
 
@@ -68,23 +72,35 @@ TEST_P(PipedInput, EndsWithStatusZeroAndWritesWholeScreens) {
   EXPECT_EQ(screens, piped.screens) << run.output;
   // Each screen is 50 lines: the report of a failure is part of the screen it ends.
   EXPECT_EQ(lines.size(), static_cast<std::size_t>(50 * piped.screens)) << run.output;
-  EXPECT_EQ(occurrences(run.output, kInputPastEnd) >= 1, piped.inputPastEnd) << run.output;
+  if (piped.ending.empty()) {
+    EXPECT_EQ(run.output.find(kReportEnd), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("*Unterbrochen*"), std::string::npos) << run.output;
+  } else {
+    EXPECT_EQ(occurrences(run.output, piped.ending), 1) << run.output;
+  }
   EXPECT_EQ(run.output.find(kKeyPrompt), std::string::npos) << "no key prompt when the input is a pipe";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PipedInput,
     ::testing::Values(
-        // The key wait ends at the end of input as Esc does.
-        PipedCase{"OnePass", "2\n1\n-3\n2\n", 1, false},
-        PipedCase{"CarriageReturnsAsEnter", "2\r1\r-3\r2\r", 1, false},
-        PipedCase{"EscAtTheQuestion", "2\n1\n-3\n2\n\x1b", 1, false},
-        PipedCase{"AnyKeyStartsAnotherPass", "2\n1\n-3\n2\nx2\n1\n-3\n2\n", 2, false},
+        // The key wait ends at the end of input as Esc does: a good run, status 0.
+        PipedCase{"OnePass", "2\n1\n-3\n2\n", 1, "", 0},
+        PipedCase{"CarriageReturnsAsEnter", "2\r1\r-3\r2\r", 1, "", 0},
+        PipedCase{"EscAtTheQuestion", "2\n1\n-3\n2\n\x1b", 1, "", 0},
+        PipedCase{"AnyKeyStartsAnotherPass", "2\n1\n-3\n2\nx2\n1\n-3\n2\n", 2, "", 0},
         // The end of input while a line is read is error 62: the screen once more, with the report.
-        PipedCase{"EmptyInput", "", 1, true},
-        PipedCase{"EndAtALineStart", "2\n1\n", 1, true},
-        PipedCase{"EndInTheMiddleOfALine", "2\n1\n-", 1, true},
-        PipedCase{"EndInTheSecondPass", "2\n1\n-3\n2\nx3\n", 2, true}),
+        PipedCase{"EmptyInput", "", 1, kInputPastEnd, 62},
+        PipedCase{"EndAtALineStart", "2\n1\n", 1, kInputPastEnd, 62},
+        PipedCase{"EndInTheMiddleOfALine", "2\n1\n-", 1, kInputPastEnd, 62},
+        PipedCase{"EndInTheSecondPass", "2\n1\n-3\n2\nx3\n", 2, kInputPastEnd, 62},
+        // 1E-300x^2 + 1E300x has the root -1E600, beyond the double range: error 6.
+        PipedCase{"RootBeyondTheDoubleRange", "2\n1E-300\n1E300\n0\n", 1, kOverflowReport, 6},
+        PipedCase{"OverflowInTheSecondPass", "2\n1\n-3\n2\nx2\n1E-300\n1E300\n0\n\x1b", 2, kOverflowReport, 6},
+        // A Ctrl+C byte in a line interrupts: 130, as a shell reports an interrupted program.
+        PipedCase{"CtrlCInALine", "2\n1\n-3\x03\n2\n", 1, "*Unterbrochen*", 130},
+        // A typed number out of range is asked for again, not fatal.
+        PipedCase{"OverflowingEntryIsAskedAgain", "99999\n2\n1\n-3\n2\n", 1, "", 0}),
     [](const auto& piped) { return std::string(piped.param.name); });
 
 TEST(PipedOutput, TheFinishedScreenHasTheFrameAndBothRoots) {

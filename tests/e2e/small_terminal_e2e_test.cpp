@@ -75,7 +75,7 @@ TEST(SmallTerminal, EscThereEndsWithTheIllegalFunctionCallReport) {
   ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
   EXPECT_EQ(countReports(session.screenText()), 1) << session.screenText();
   EXPECT_FALSE(session.exited());
-  EXPECT_EQ(session.typeUntilExit(" "), 0);
+  EXPECT_EQ(session.typeUntilExit(" "), 5);
   EXPECT_FALSE(session.altScreen());
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_EQ(session.terminalModeChanges(), "");

@@ -57,4 +57,17 @@ TEST(ConversionWindow, RaisingClosesIt) {
 
 TEST(Interruption, IsThrown) { EXPECT_THROW(interruptRun(), Interruption); }
 
+TEST(ExitStatus, AFatalErrorEndsWithItsNumberAndNeverWithZero) {
+  struct Case {
+    RunErrorNumber number;
+    int status;
+  };
+  for (const Case c : {Case{5, 5}, Case{6, 6}, Case{7, 7}, Case{11, 11}, Case{13, 13}, Case{14, 14},
+                       Case{62, 62}, Case{1, 1}, Case{255, 255},
+                       // beyond what a status holds: still a failure, not 0 or 256 mod 256
+                       Case{0, 255}, Case{256, 255}, Case{512, 255}, Case{65535, 255}}) {
+    EXPECT_EQ(exitStatusFor(c.number), c.status) << c.number;
+  }
+}
+
 }  // namespace
