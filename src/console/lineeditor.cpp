@@ -290,7 +290,8 @@ Outcome actOnKey(Entry& entry, const Key& key) {
 }
 
 // Standard input is a file or pipe: a line ends at LF, at CR or at CR LF, as a key read from the
-// stream does; the characters are echoed as typed and only Ctrl+C keeps its meaning.
+// stream does; the characters are echoed as typed and only Ctrl+C and Tab keep their meaning (a
+// tab-separated file reads as typed with the Tab key).
 std::string readStreamLine(Entry& entry) {
   for (;;) {
     const std::optional<Key> key = nextKey();
@@ -303,7 +304,11 @@ std::string readStreamLine(Entry& entry) {
       return entry.text;
     }
     if (code == kCtrlC) breakOff(entry);
-    if (entry.text.size() < kMaxEntryLength) typeCharacter(entry, code);  // more are dropped silently
+    if (code == kTab) {
+      tab(entry);  // blanks beyond 255 are dropped; the bell is silent without a terminal
+    } else if (entry.text.size() < kMaxEntryLength) {
+      typeCharacter(entry, code);  // more are dropped silently
+    }
   }
 }
 

@@ -103,6 +103,48 @@ INSTANTIATE_TEST_SUITE_P(
         PipedCase{"OverflowingEntryIsAskedAgain", "99999\n2\n1\n-3\n2\n", 1, "", 0}),
     [](const auto& piped) { return std::string(piped.param.name); });
 
+// A TAB in a piped line is the Tab key: blanks up to the next entry position that is a multiple
+// of 8. Other control bytes are still characters of the entry.
+TEST(PipedTab, ReadsAsTheTabKey) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int row;             // 1-based row of the screen that shows the entry
+    std::string shown;   // that row after the left border
+    std::string echo;    // the echo row after the left border, empty when the run has none
+  };
+  const std::string tenOnes = "1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n-1\n";
+  const std::vector<Case> cases = {
+      {"after the number", "2\t\n1\n-3\n2\n", 6, "  Gib die Ordnung des Polynoms ein (2...10): n = 2", "  y = x^2 -3x +2"},
+      {"a coefficient followed by a tab", "2\n1\t\n-3\n2\n", 9, "      a_2 = 1", "  y = x^2 -3x +2"},
+      // 1, seven blanks up to position 8, then 0: blanks inside a number are skipped, so 10
+      {"inside a number", "1\t0\n" + tenOnes, 6, "  Gib die Ordnung des Polynoms ein (2...10): n = 1       0",
+       "  y = x^10 -1"},
+      {"before the number and twice", "2\n\t1\n\t\t-3\n2\n", 10,
+       "      a_1 =                 -3", "  y = x^2 -3x +2"},
+      {"from position 3", "2\n1\n-3\n2.5\t\n", 11, "      a_0 = 2.5", "  y = x^2 -3x +2.5"},
+  };
+  for (const Case& c : cases) {
+    const PipedRun run = runPiped(c.input);
+    EXPECT_EQ(run.exitStatus, 0) << c.name << "\n" << run.output;
+    EXPECT_EQ(run.output.find("Korrigieren Sie die Eingabe"), std::string::npos) << c.name << "\n" << run.output;
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_GE(lines.size(), 50u) << c.name << "\n" << run.output;
+    const std::string& row = lines[static_cast<std::size_t>(c.row - 1)];
+    ASSERT_TRUE(row.starts_with(kBlock)) << c.name << ": " << row;
+    std::string afterBorder = row.substr(kBlock.size());
+    afterBorder.resize(c.shown.size() + 1, ' ');
+    EXPECT_EQ(afterBorder, c.shown + " ") << c.name;  // the blanks of the tab end the entry
+    EXPECT_NE(run.output.find(kBlock + c.echo + " "), std::string::npos) << c.name << "\n" << run.output;
+  }
+
+  // A control byte other than TAB stays a character of the entry, which is then bad text.
+  const PipedRun other = runPiped("2\x01\n2\n1\n-3\n2\n");
+  EXPECT_EQ(other.exitStatus, 0);
+  EXPECT_NE(other.output.find("n = 2\u263a"), std::string::npos) << other.output;
+  EXPECT_EQ(occurrences(other.output, "Korrigieren Sie die Eingabe"), 1) << other.output;
+}
+
 TEST(PipedOutput, TheFinishedScreenHasTheFrameAndBothRoots) {
   const PipedRun run = runPiped("2\n1\n-3\n2\n");
   const std::vector<std::string> lines = linesOf(run.output);
