@@ -36,6 +36,7 @@ struct ConsoleState {
   bool textModeSet = false;     // the 80 x 50 mode is on
   bool functionKeyLine = false; // row 50 shows the function-key numbers
   CursorShape cursorShape = CursorShape::Hidden;  // shown only while a line is typed
+  bool endingAfterFailure = false;  // the report or "*Unterbrochen*" and the key prompt are shown
 };
 
 ConsoleState& consoleState();

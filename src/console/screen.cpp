@@ -234,6 +234,7 @@ void keyPromptAndWait() {
 }  // namespace
 
 void endAfterRunError(const RunError& error) {
+  state.endingAfterFailure = true;
   plainOutput("\r\n" + reportLine(error) + "\r\n");
   keyPromptAndWait();
   if (displayKind() == DisplayKind::Stream) dumpScreen();
@@ -243,6 +244,7 @@ void endAfterRunError(const RunError& error) {
 }
 
 void endAfterInterruption() {
+  state.endingAfterFailure = true;
   discardTypedAhead();
   plainOutput(interruptionText());
   keyPromptAndWait();

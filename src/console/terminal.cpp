@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -58,6 +59,7 @@ struct Backend {
   bool showingMessage = false;  // the terminal shows the too-small message
   int messageRows = 0;
   int messageColumns = 0;
+  int rowOffset = 0;  // screen rows above the window (the end after a failure in a small window)
   bool shapeWasChanged = false;
   bool bellPending = false;
   bool inputEnded = false;
@@ -458,11 +460,24 @@ bool provideTextMode() {
   }
 }
 
+// The screen moved up by `offset` rows (the cursor with it), so that a window too low for the
+// cursor row still shows it on its last row.
+ConsoleState shiftedUp(const ConsoleState& screen, int offset) {
+  ConsoleState shifted = screen;
+  for (int row = 1; row + offset <= kRows; ++row) {
+    shifted.cells[static_cast<std::size_t>(row - 1)] = screen.cells[static_cast<std::size_t>(row - 1 + offset)];
+  }
+  shifted.row = screen.row - offset;
+  return shifted;
+}
+
 void presentScreen() {
   if (backend.kind != DisplayKind::Terminal || backend.outputBroken || !restore.taken) return;
   takeSignalNews();
   const ConsoleState& screen = consoleState();
-  if (tooSmall() && screen.textModeSet) {
+  // The report and the key prompt at the end after a failure must be seen: a window too small for
+  // the screen shows as much of it as fits, down to the cursor, instead of its message.
+  if (tooSmall() && screen.textModeSet && !screen.endingAfterFailure) {
     showTooSmallMessage();
     if (backend.bellPending) send("\a");
     backend.bellPending = false;
@@ -472,13 +487,22 @@ void presentScreen() {
     backend.showingMessage = false;
     forgetView(false);
   }
+  const int offset = screen.endingAfterFailure && tooSmall() ? std::max(0, screen.row - shownRows()) : 0;
+  if (offset != backend.rowOffset) {
+    backend.rowOffset = offset;
+    forgetView(false);
+  }
   backend.out.clear();
   if (backend.clearFirst) {
     backend.out += "\x1b[0m\x1b[2J";
     backend.view.attribute = -1;
     backend.clearFirst = false;
   }
-  renderScreen(screen, shownRows(), shownColumns(), backend.family, backend.view, backend.out);
+  if (offset > 0) {
+    renderScreen(shiftedUp(screen, offset), shownRows(), shownColumns(), backend.family, backend.view, backend.out);
+  } else {
+    renderScreen(screen, shownRows(), shownColumns(), backend.family, backend.view, backend.out);
+  }
   if (backend.bellPending) backend.out.push_back('\a');
   backend.bellPending = false;
   send(backend.out);

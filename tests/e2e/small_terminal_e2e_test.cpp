@@ -1,5 +1,6 @@
 // A terminal smaller than 80 x 50: the program says what it needs, follows the size, and Esc there
-// ends it with the report of a display that cannot give the screen.
+// ends it with the report of a display that cannot give the screen. During a pass the keys still go
+// to the hidden entry, and the end after a failure shows its texts in the part that fits.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -33,6 +34,21 @@ int messageRow(const VtermSession& session, const std::string& sizeNow) {
 
 bool atDegreePrompt(const VtermSession& session) {
   return session.rows() >= 50 && session.rowText(6).starts_with(kBlock + "  " + kDegreePrompt);
+}
+
+bool showsMessage(const VtermSession& session) {
+  return session.screenText().find("80 x 50 Zeichen") != std::string::npos;
+}
+
+// The degree prompt on a full window, then the window made `rows` x `columns` by hand and the
+// message shown.
+void shrinkDuringAPass(VtermSession& session, const std::string& typed, int rows, int columns) {
+  ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << session.screenText();
+  session.type(typed);
+  session.waitQuiet();
+  session.resize(rows, columns);
+  ASSERT_TRUE(session.waitUntil(showsMessage)) << session.screenText();
+  session.waitQuiet();
 }
 
 int countReports(const std::string& text) {
@@ -81,6 +97,59 @@ TEST(SmallTerminal, EscThereEndsWithTheIllegalFunctionCallReport) {
   EXPECT_EQ(session.terminalModeChanges(), "");
   // Written once more after the restore, so that it stays readable in the shell.
   EXPECT_EQ(countReports(session.screenText()), 1) << session.screenText();
+}
+
+TEST(SmallTerminal, DuringAPassKeysGoToTheHiddenEntryAndEscClearsIt) {
+  VtermSession session;
+  shrinkDuringAPass(session, "12", 24, 80);
+  session.type("\x1b");  // clears the entry, as on a full window
+  session.waitQuiet();
+  session.type("2");
+  session.waitQuiet();
+  EXPECT_TRUE(showsMessage(session)) << session.screenText();
+  session.resize(50, 80);
+  ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << session.screenText();
+  session.waitQuiet();
+  EXPECT_TRUE(session.rowText(6).starts_with(kBlock + "  " + kDegreePrompt + "2 ")) << session.rowText(6);
+  session.type("\r1\r-3\r2\r");
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe")) << session.screenText();
+  session.type("\x1b");
+  EXPECT_EQ(session.waitExit(), 0);
+}
+
+TEST(SmallTerminal, CtrlCDuringAPassShowsItsTextsInThePartThatFits) {
+  VtermSession session;
+  shrinkDuringAPass(session, "12", 24, 80);
+  session.type("\x03");
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+  session.waitQuiet();
+  EXPECT_FALSE(showsMessage(session)) << session.screenText();
+  EXPECT_TRUE(session.rowText(6).starts_with(kBlock + "  " + kDegreePrompt + "12*Unterbrochen*")) << session.rowText(6);
+  EXPECT_TRUE(session.rowText(7).starts_with(kKeyPrompt)) << session.rowText(7);
+  EXPECT_FALSE(session.exited());
+  EXPECT_EQ(session.typeUntilExit("x"), 130);
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_EQ(session.terminalModeChanges(), "");
+}
+
+TEST(SmallTerminal, AFatalReportBelowTheWindowMovesTheScreenUpUntilItFits) {
+  VtermSession session;
+  shrinkDuringAPass(session, "2\r1E-300\r1E300\r", 12, 80);
+  session.type("0\r");  // the root -1E600 is beyond the double range: error 6 on screen row 16
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+  session.waitQuiet();
+  // Screen rows 7 to 18 in the 12 rows: the echo, the report, an empty row, the key prompt.
+  EXPECT_TRUE(session.rowText(9).starts_with(kBlock + "  y = 1D-300x^2 +1D+300x ")) << session.screenText();
+  EXPECT_TRUE(session.rowText(10).starts_with("\u00dcberlauf in Modul WURZELIX an Adresse ")) << session.screenText();
+  EXPECT_TRUE(session.rowText(12).starts_with(kKeyPrompt)) << session.screenText();
+  EXPECT_FALSE(session.cursorVisible());
+  // Larger again: the whole screen from row 1, the report still on row 16.
+  session.resize(50, 80);
+  ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << session.screenText();
+  session.waitQuiet();
+  EXPECT_TRUE(session.rowText(16).starts_with("\u00dcberlauf in Modul WURZELIX an Adresse ")) << session.screenText();
+  EXPECT_TRUE(session.rowText(18).starts_with(kKeyPrompt)) << session.screenText();
+  EXPECT_EQ(session.typeUntilExit("x"), 6);
 }
 
 TEST(SmallTerminal, LargerTerminalShowsTheScreenAtItsTopLeft) {
