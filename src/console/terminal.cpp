@@ -36,6 +36,10 @@ struct RestoreData {
   termios raw{};
   char leave[kRestoreCapacity] = {};
   volatile std::size_t leaveLength = 0;
+  // The request for the size found at start, sent after the leave bytes only while the window still
+  // has the 80 x 50 the program asked for: a window resized by hand keeps its size.
+  char sizeBack[kRestoreCapacity] = {};
+  volatile std::size_t sizeBackLength = 0;
   char enter[kRestoreCapacity] = {};
   std::size_t enterLength = 0;
   int wakeRead = -1;  // the handlers write a byte here so that a waiting poll wakes up
@@ -97,10 +101,20 @@ void wake() {
   }
 }
 
+// The window has the size the program asked for. TIOCGWINSZ is a plain system call, safe in a
+// handler.
+bool windowHasAskedSize() {
+  winsize size{};
+  return ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_row == kRows && size.ws_col == kColumns;
+}
+
 void leaveTerminal() {
   if (!restore.taken) return;
   restore.taken = 0;
   writeAll(kOutput, restore.leave, restore.leaveLength);
+  if (restore.sizeBackLength > 0 && windowHasAskedSize()) {
+    writeAll(kOutput, restore.sizeBack, restore.sizeBackLength);
+  }
   if (restore.haveTermios) tcsetattr(kInput, TCSADRAIN, &restore.saved);
 }
 
@@ -198,12 +212,15 @@ void prepareLeaveBytes() {
     } else {
       s += "\x1b[?1049l\x1b[?1036r";
     }
-    if (backend.resizeRequested && backend.startRows > 0 && backend.startColumns > 0) {
-      s += "\x1b[8;" + numberText(backend.startRows) + ";" + numberText(backend.startColumns) + "t";
-    }
     s += "\x1b[?25h";
   }
   setRestoreBytes(restore.leave, kRestoreCapacity, s, &restore.leaveLength);
+  std::string sizeBack;
+  if (backend.kind == DisplayKind::Terminal && backend.resizeRequested && backend.startRows > 0 &&
+      backend.startColumns > 0) {
+    sizeBack = "\x1b[8;" + numberText(backend.startRows) + ";" + numberText(backend.startColumns) + "t";
+  }
+  setRestoreBytes(restore.sizeBack, kRestoreCapacity, sizeBack, &restore.sizeBackLength);
 }
 
 void prepareEnterBytes() {

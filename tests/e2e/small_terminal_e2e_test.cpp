@@ -1,6 +1,7 @@
 // A terminal smaller than 80 x 50: the program says what it needs, follows the size, and Esc there
 // ends it with the report of a display that cannot give the screen. During a pass the keys still go
-// to the hidden entry, and the end after a failure shows its texts in the part that fits.
+// to the hidden entry, and the end after a failure shows its texts in the part that fits. The size
+// asked for at start is given back only while the window still has it.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -150,6 +151,39 @@ TEST(SmallTerminal, AFatalReportBelowTheWindowMovesTheScreenUpUntilItFits) {
   EXPECT_TRUE(session.rowText(16).starts_with("\u00dcberlauf in Modul WURZELIX an Adresse ")) << session.screenText();
   EXPECT_TRUE(session.rowText(18).starts_with(kKeyPrompt)) << session.screenText();
   EXPECT_EQ(session.typeUntilExit("x"), 6);
+}
+
+TEST(SmallTerminal, TheSizeAskedForAtStartIsGivenBackOnlyWhileTheWindowStillHasIt) {
+  struct Case {
+    const char* name;
+    int startRows;
+    int handRows;  // 0: the window is left as the program asked
+    int handColumns;
+    bool sizeBack;  // the end asks for the start size again
+  };
+  for (const Case& c : {Case{"left at 80 x 50", 24, 0, 0, true}, Case{"made larger by hand", 24, 60, 100, false},
+                        Case{"made smaller by hand", 24, 40, 90, false}, Case{"never asked", 50, 0, 0, false}}) {
+    VtermSession session(sized(c.startRows, 80));
+    if (c.startRows != 50) {
+      ASSERT_TRUE(session.waitUntil([](const VtermSession& s) {
+        return s.output().find("\x1b[8;50;80t") != std::string::npos;
+      })) << c.name;
+      session.resize(50, 80);  // as a terminal that does what is asked
+    }
+    ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << c.name << "\n" << session.screenText();
+    if (c.handRows != 0) {
+      session.resize(c.handRows, c.handColumns);
+      session.waitQuiet();
+    }
+    session.type("\x03");
+    ASSERT_TRUE(session.waitForText(kKeyPrompt)) << c.name << "\n" << session.screenText();
+    EXPECT_EQ(session.typeUntilExit("x"), 130) << c.name;
+    EXPECT_EQ(session.output().find("\x1b[8;24;80t") != std::string::npos, c.sizeBack) << c.name;
+    if (c.startRows == 50) {
+      EXPECT_EQ(session.output().find("\x1b[8;"), std::string::npos) << c.name;
+    }
+    EXPECT_FALSE(session.altScreen()) << c.name;
+  }
 }
 
 TEST(SmallTerminal, LargerTerminalShowsTheScreenAtItsTopLeft) {
