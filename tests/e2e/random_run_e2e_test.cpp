@@ -114,9 +114,9 @@ std::string runOnce(unsigned seed) {
   }
   if (!session.exited() && atKeyPrompt()) session.typeUntilExit("x", std::chrono::seconds(20));
   const int status = session.waitExit(std::chrono::seconds(20));
-  // Esc at the closing question gives 0, Ctrl+C 130; a random polynomial may also end the run with
-  // the root finder's fatal error, whose number is the status and whose report was shown.
-  const bool rootFinderFailure = (status == 6 || status == 11) &&
+  // Esc at the closing question gives 0, Ctrl+C 130; a random polynomial may also have a root beyond
+  // the double range, which ends the run with error 6 and its report.
+  const bool rootFinderFailure = status == 6 &&
                                  session.output().find(" in Modul WURZELIX an Adresse ") != std::string::npos;
   if (status != 0 && status != 130 && !rootFinderFailure) return "exit status " + std::to_string(status);
   if (session.altScreen()) {
