@@ -36,7 +36,8 @@ constexpr double kGoalFirstFrame = 1760;
 constexpr double kGoalTypedCharacter = 35;
 constexpr double kGoalUnchangedPass = 74;
 constexpr double kGoalInstructions = 3e6;
-constexpr double kGoalRssKiB = 4096;
+// After a whole pass, with the exact stage (FLINT, Arb, GMP, MPFR, NTL) loaded.
+constexpr double kGoalRssKiB = 8192;
 
 struct Child {
   int master = -1;
