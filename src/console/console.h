@@ -54,6 +54,10 @@ void locate(std::optional<int> row, std::optional<int> column = std::nullopt);
 // unless the cursor stands at column 1.
 void putText(std::string_view text);
 
+// Writes `text` one character at a time: it is never moved to the next row as a whole, each
+// character that finds its row full goes to column 1 of the next.
+void putTextByCharacter(std::string_view text);
+
 // Cursor to column 1 of the next row, scrolling rows 1..49 at the bottom.
 void endLine();
 

@@ -239,18 +239,10 @@ std::optional<double> parseNumber(std::string_view text, NumberTarget target) {
 
 // --- The prompted input ----------------------------------------------------------------------------
 
-namespace {
-
-// One character at a time: a text is never moved to the next row as a whole.
-void writeByCharacter(std::string_view text) {
-  for (const char c : text) putText(std::string_view(&c, 1));
-}
-
-}  // namespace
 
 double inputNumber(std::string_view prompt, NumberTarget target, ExactNumber& exact) {
   for (;;) {
-    writeByCharacter(prompt);
+    putTextByCharacter(prompt);
     const std::string entry = editLine();
     endLine();  // from the row of the edit position
 
@@ -267,10 +259,10 @@ double inputNumber(std::string_view prompt, NumberTarget target, ExactNumber& ex
 
     endLine();
     if (failure) {
-      writeByCharacter(runErrorText(*failure));
+      putTextByCharacter(runErrorText(*failure));
       endLine();
     }
-    writeByCharacter("Korrigieren Sie die Eingabe");
+    putTextByCharacter("Korrigieren Sie die Eingabe");
     endLine();
   }
 }

@@ -114,6 +114,10 @@ void putText(std::string_view text) {
   for (const char c : text) writeCharacter(static_cast<std::uint8_t>(c));
 }
 
+void putTextByCharacter(std::string_view text) {
+  for (const char c : text) putText(std::string_view(&c, 1));
+}
+
 void endLine() { lineEnd(); }
 
 int cursorRow() { return state.row; }

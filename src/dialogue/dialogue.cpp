@@ -117,7 +117,7 @@ void showRoots() {
     locate(std::nullopt, 4);
     const std::array<PictureItem, 3> items{PictureItem{i}, PictureItem{data.rootReal[index]},
                                            PictureItem{data.rootImag[index]}};
-    formatPicture(kRootRowPicture, items);
+    putTextByCharacter(formatPicture(kRootRowPicture, items));  // a wide row runs on, not moved
     locate(std::nullopt, 13);
     // The bound 10 * epsilon is an intermediate of the comparison, held in the extended format.
     const long double bound = static_cast<long double>(data.epsilon) * 10;

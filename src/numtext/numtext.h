@@ -48,10 +48,7 @@ std::string trimBlanks(std::string_view text, bool leading, bool trailing);
 // One item of formatPicture: a 16-bit integer, a double, or a text for a text field.
 using PictureItem = std::variant<std::int16_t, double, std::string>;
 
-// Writes the items through the picture template at the cursor, one character at a time with
-// putText; no line end. Error 5 for an empty template, one without a field, or a field over 24
+// The text of the items written through the picture template, which the caller writes one
+// character at a time. Error 5 for an empty template, one without a field, or a field over 24
 // characters; error 13 for a number in a text field or a text in a numeric field.
-void formatPicture(std::string_view picture, std::span<const PictureItem> items);
-
-// The text formatPicture writes, made without writing it; the same errors.
-std::string pictureText(std::string_view picture, std::span<const PictureItem> items);
+std::string formatPicture(std::string_view picture, std::span<const PictureItem> items);

@@ -1,10 +1,10 @@
 // Picture formatting: numbers written through a template whose runs of special characters mark
-// fields; every other character is written as it stands. Each character goes to the console
-// singly, so a row that runs past column 80 continues on the next row.
+// fields; every other character is written as it stands. The caller writes the text it makes.
 #include <cassert>
 #include <optional>
+#include <string>
+#include <utility>
 
-#include "console.h"
 #include "failures.h"
 #include "numtext.h"
 
@@ -41,6 +41,7 @@ struct PictureScan {
   std::string_view picture;
   std::size_t position = 0;  // next character to scan
   std::optional<FieldDescription> waiting;
+  std::string text;          // made so far
 };
 
 // A field text being built.
@@ -55,17 +56,6 @@ struct FieldText {
     for (int i = 0; i < count; ++i) put(c);
   }
 };
-
-// Where pictureText collects the characters; null while formatPicture writes them to the screen.
-std::string* collected = nullptr;
-
-void writeSingly(char c) {
-  if (collected != nullptr) {
-    collected->push_back(c);
-  } else {
-    putText(std::string_view(&c, 1));
-  }
-}
 
 char at(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : '\0'; }
 
@@ -172,11 +162,11 @@ void scanToField(PictureScan& scan) {
       return;
     }
     if (c == '_' && i + 1 < s.size()) {
-      writeSingly(s[i + 1]);  // the escaped character, whatever it is
+      scan.text.push_back(s[i + 1]);  // the escaped character, whatever it is
       scan.position += 2;
       continue;
     }
-    writeSingly(c);
+    scan.text.push_back(c);
     ++scan.position;
   }
 }
@@ -290,21 +280,17 @@ void putNumber(const FieldDescription& f, const DecimalDigits& d0, char letter, 
   putTrailingSign(f, negative, out);
 }
 
-void writeText(std::string_view text) {
-  for (const char c : text) writeSingly(c);
-}
-
-void writeItem(const FieldDescription& f, const PictureItem& item) {
+void writeItem(const FieldDescription& f, const PictureItem& item, std::string& text) {
   if (f.kind == FieldKind::Text) {
-    const std::string* text = std::get_if<std::string>(&item);
-    if (text == nullptr) raiseRunError(kTypeMismatch);
+    const std::string* shown = std::get_if<std::string>(&item);
+    if (shown == nullptr) raiseRunError(kTypeMismatch);
     if (f.textWidth == 0) {
-      writeText(*text);
+      text += *shown;
     } else {
       const std::size_t width = static_cast<std::size_t>(f.textWidth);
-      const std::string_view shown = std::string_view(*text).substr(0, width);
-      writeText(shown);
-      for (std::size_t i = shown.size(); i < width; ++i) writeSingly(' ');
+      const std::string_view part = std::string_view(*shown).substr(0, width);
+      text += part;
+      text.append(width - part.size(), ' ');
     }
     return;
   }
@@ -316,26 +302,14 @@ void writeItem(const FieldDescription& f, const PictureItem& item) {
   } else {
     raiseRunError(kTypeMismatch);
   }
-  writeText({out.chars, out.length});
+  text.append(out.chars, out.length);
 }
 
 }  // namespace
 
-std::string pictureText(std::string_view picture, std::span<const PictureItem> items) {
-  std::string text;
-  struct Collecting {
-    explicit Collecting(std::string& to) { collected = &to; }
-    ~Collecting() { collected = nullptr; }
-    Collecting(const Collecting&) = delete;
-    Collecting& operator=(const Collecting&) = delete;
-  } collecting(text);
-  formatPicture(picture, items);
-  return text;
-}
-
-void formatPicture(std::string_view picture, std::span<const PictureItem> items) {
+std::string formatPicture(std::string_view picture, std::span<const PictureItem> items) {
   if (picture.empty()) raiseRunError(kIllegalFunctionCall);
-  PictureScan scan{picture, 0, std::nullopt};
+  PictureScan scan{picture, 0, std::nullopt, {}};
   for (const PictureItem& item : items) {
     if (!scan.waiting) {
       // The first item, or more items than fields: the template starts over.
@@ -344,7 +318,8 @@ void formatPicture(std::string_view picture, std::span<const PictureItem> items)
       if (!scan.waiting) raiseRunError(kIllegalFunctionCall);
     }
     const FieldDescription field = *scan.waiting;
-    writeItem(field, item);
+    writeItem(field, item, scan.text);
     scanToField(scan);
   }
+  return std::move(scan.text);
 }

@@ -55,7 +55,7 @@ Wide distance(double re1, double im1, double re2, double im2) {
 // The text of one table field, a minus sign on an all-zero field read as a blank.
 std::string fieldText(std::string_view field, double value) {
   const PictureItem items[] = {PictureItem{value}};
-  std::string text = pictureText(field, items);
+  std::string text = formatPicture(field, items);
   if (text.find_first_of("123456789") == std::string::npos) {
     std::replace(text.begin(), text.end(), '-', ' ');
   }

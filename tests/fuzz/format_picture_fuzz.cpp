@@ -1,4 +1,4 @@
-// Any template with any items through formatPicture on the virtual screen: no crash, no undefined
+// Any template with any items through formatPicture, written on the virtual screen: no crash, no undefined
 // behaviour, only errors 5 and 13, and the cursor on the screen afterwards. The root-row template
 // with any root number and any finite parts never fails and writes its literal text around three
 // fields that grow by at most five characters each.
@@ -84,7 +84,7 @@ void rootRow(Reader& in) {
   const std::vector<PictureItem> items{in.int16(), in.finiteDouble(), in.finiteDouble()};
   locate(row, 4);
   const long first = cellNumber();
-  formatPicture(kRootRowPicture, items);  // raises nothing for these items
+  putTextByCharacter(formatPicture(kRootRowPicture, items));  // raises nothing for these items
   const long written = cellNumber() - first;
   check(written >= static_cast<long>(kRootRowPicture.size()));
   check(written <= static_cast<long>(kRootRowPicture.size()) + 3 * 5);
@@ -114,7 +114,7 @@ void anyPicture(Reader& in, int count) {
     }
   }
   try {
-    formatPicture(in.rest(), items);
+    putTextByCharacter(formatPicture(in.rest(), items));
   } catch (const RunError& error) {
     check(error.number == kIllegalFunctionCall || error.number == kTypeMismatch);
   }

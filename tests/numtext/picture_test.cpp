@@ -1,5 +1,5 @@
-// Picture formatting on the screen model: field texts, whole root-table rows, rows that run past
-// column 80, the start-over of the template, the flagged field kinds and the errors.
+// Picture formatting: field texts, whole root-table rows, the start-over of the template, the
+// flagged field kinds and the errors.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console_internal.h"
+#include "failures.h"
 #include "numtext.h"
 
 namespace {
@@ -17,33 +17,8 @@ constexpr std::string_view kRootRowPicture =
 
 class PictureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetConsole();
-    setTextMode(kColumns, kRows);
-    locate(1, 1);
-  }
-
-  static std::string rowText(int row) {
-    std::string text;
-    for (const Cell& cell : consoleState().cells[static_cast<std::size_t>(row - 1)]) {
-      text += static_cast<char>(cell.character);
-    }
-    return text;
-  }
-
-  // Everything written from (1, 1) up to the cursor, row after row.
-  static std::string written() {
-    const ConsoleState& s = consoleState();
-    std::string text;
-    for (int row = 1; row < s.row; ++row) text += rowText(row);
-    return text + rowText(s.row).substr(0, static_cast<std::size_t>(s.column - 1));
-  }
-
   static std::string format(std::string_view picture, std::vector<PictureItem> items) {
-    resetConsole();
-    setTextMode(kColumns, kRows);
-    formatPicture(picture, items);
-    return written();
+    return formatPicture(picture, items);
   }
 
   static int errorOf(std::string_view picture, std::vector<PictureItem> items) {
@@ -143,49 +118,9 @@ TEST_F(PictureTest, RootTableRows) {
   };
   for (const RowCase& r : rows) {
     const std::string text = format(kRootRowPicture, {r.number, r.real, r.imaginary});
-    EXPECT_EQ(text, r.row);
-    // The cursor stays behind the "i" on the same row: no line end.
-    EXPECT_EQ(consoleState().row, 1);
-    EXPECT_EQ(consoleState().column, static_cast<int>(std::string_view(r.row).size()) + 1);
+    EXPECT_EQ(text, r.row);  // no line end
   }
   EXPECT_EQ(format(kRootRowPicture, {std::int16_t{1}, 2.0, 0.0}).size(), 69u);
-}
-
-TEST_F(PictureTest, WideRowContinuesOnTheNextRowCharacterByCharacter) {
-  // Starting at column 20, a 69-character row reaches column 80 after 61 characters; the rest
-  // continues at column 1 of the next row, nothing is moved as a whole.
-  locate(5, 20);
-  const std::vector<PictureItem> items{std::int16_t{4}, -1e14, 123456789.5};
-  formatPicture(kRootRowPicture, items);
-  const std::string expected =
-      "    x0 4                 %-100000000.000000D+06       123456789.500000 * i";
-  ASSERT_EQ(expected.size(), 74u);
-  EXPECT_EQ(rowText(5).substr(19), expected.substr(0, 61));
-  EXPECT_EQ(rowText(5).substr(0, 19), blanks(19));
-  EXPECT_EQ(rowText(6).substr(0, 13), expected.substr(61));
-  EXPECT_EQ(rowText(6).substr(13), blanks(80 - 13));
-  EXPECT_EQ(consoleState().row, 6);
-  EXPECT_EQ(consoleState().column, 14);
-}
-
-TEST_F(PictureTest, RowEndingAtColumn80LeavesTheFullRowState) {
-  locate(7, 12);  // 69 characters from column 12 end exactly at column 80
-  const std::vector<PictureItem> items{std::int16_t{1}, 2.0, 0.0};
-  formatPicture(kRootRowPicture, items);
-  EXPECT_EQ(rowText(7).substr(11), "    x0 1                          2.000000               0.000000 * i");
-  EXPECT_EQ(consoleState().row, 7);
-  EXPECT_EQ(consoleState().column, kFullRow);
-  EXPECT_EQ(rowText(8), blanks(80));
-}
-
-TEST_F(PictureTest, RowsOnTheLastScrollingRowScrollTheScreenUp) {
-  locate(49, 30);
-  const std::vector<PictureItem> items{std::int16_t{2}, -0.5, 1.3228756555322954};
-  formatPicture(kRootRowPicture, items);
-  const std::string row = "    x0 2                         -0.500000               1.322876 * i";
-  EXPECT_EQ(rowText(48).substr(29), row.substr(0, 51));
-  EXPECT_EQ(rowText(49).substr(0, 18), row.substr(51));
-  EXPECT_EQ(consoleState().row, 49);
 }
 
 TEST_F(PictureTest, MoreItemsThanFieldsStartTheTemplateOver) {
@@ -261,8 +196,6 @@ TEST_F(PictureTest, TextFields) {
 TEST_F(PictureTest, FieldsOfTwentyFourCharactersAreTheLongest) {
   const std::string longest = std::string(17, '#') + "." + std::string(6, '#');
   EXPECT_EQ(format(longest, {1.5}), blanks(16) + "1.500000");
-  resetConsole();
-  setTextMode(kColumns, kRows);
   EXPECT_EQ(errorOf(std::string(18, '#') + "." + std::string(6, '#'), {1.5}), kIllegalFunctionCall);
   EXPECT_EQ(errorOf(std::string(25, '#'), {std::int16_t{1}}), kIllegalFunctionCall);
 }
