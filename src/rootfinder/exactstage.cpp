@@ -46,34 +46,37 @@ void scaledCoefficient(fmpz_t out, const ExactStageCoefficient& c, slong scale10
 
 bool sameDouble(double a, double b) { return a == b && std::isnan(a) == std::isnan(b); }
 
-// The nearest double of every point of the ball, when they all share it.
-bool pinned(const arb_t x, slong precision, double& out) {
+// The doubles nearest to the ends of the ball.
+struct RoundedEnds {
+  double low, high;
+};
+
+RoundedEnds roundedEnds(const arb_t x, slong precision) {
   arf_t low, high;
   arf_init(low);
   arf_init(high);
   arb_get_lbound_arf(low, x, precision + 64);
   arb_get_ubound_arf(high, x, precision + 64);
-  const double dLow = arf_get_d(low, ARF_RND_NEAR);
-  const double dHigh = arf_get_d(high, ARF_RND_NEAR);
+  const RoundedEnds ends{arf_get_d(low, ARF_RND_NEAR), arf_get_d(high, ARF_RND_NEAR)};
   arf_clear(low);
   arf_clear(high);
-  if (!sameDouble(dLow, dHigh)) return false;
-  out = dLow + 0.0;  // a ball around 0 gives +0
+  return ends;
+}
+
+// The nearest double of every point of the ball, when they all share it (rounding is monotone).
+bool pinned(const arb_t x, slong precision, double& out) {
+  const RoundedEnds ends = roundedEnds(x, precision);
+  if (!sameDouble(ends.low, ends.high)) return false;
+  out = ends.low + 0.0;  // a ball around 0 gives +0
   return true;
 }
 
 // For a real root whose ball has shrunk onto two neighbouring doubles: when the factor vanishes
 // exactly at their midpoint, the root is that midpoint, and it rounds to the even one.
 bool tieResolved(const arb_t x, const fmpz_poly_t factor, slong precision, double& out) {
-  arf_t low, high;
-  arf_init(low);
-  arf_init(high);
-  arb_get_lbound_arf(low, x, precision + 64);
-  arb_get_ubound_arf(high, x, precision + 64);
-  const double dLow = arf_get_d(low, ARF_RND_NEAR);
-  const double dHigh = arf_get_d(high, ARF_RND_NEAR);
-  arf_clear(low);
-  arf_clear(high);
+  const RoundedEnds ends = roundedEnds(x, precision);
+  const double dLow = ends.low;
+  const double dHigh = ends.high;
   if (!std::isfinite(dLow) || !std::isfinite(dHigh) || std::nextafter(dLow, dHigh) != dHigh) {
     return false;
   }

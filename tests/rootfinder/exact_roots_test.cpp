@@ -266,6 +266,30 @@ TEST(Settle, SlotsAreRegroupedIntoPairs) {
       << " | " << re[4] << " " << im[4];
 }
 
+// A root exactly halfway between two doubles rounds to the even one: 2^53 + 1 lies between 2^53
+// and 2^53 + 2, as a real root and as the real part of a complex pair.
+TEST(Ties, ARootOnAMidpointRoundsToEven) {
+  struct TieCase {
+    std::vector<ExactCoefficient> lowestFirst;
+    double re, im;  // the first root
+  };
+  const TieCase cases[] = {
+      {{{0, 0}, {-9007199254740993, 0}, {1, 0}}, 9007199254740992.0, 0.0},
+      {{{82, 30}, {-18014398509481986, 0}, {1, 0}}, 9007199254740992.0, 932931715289656.25},
+  };
+  for (const TieCase& c : cases) {
+    ExactArray exact{};
+    RealArray coefficients{};
+    for (std::size_t k = 0; k < c.lowestFirst.size(); ++k) {
+      exact[k] = c.lowestFirst[k];
+      coefficients[k] = std::strtod(decimalText(exact[k].digits, exact[k].exponent).c_str(), nullptr);
+    }
+    const ExactRootArray roots = exactRoots(exactStageCoefficients(coefficients, exact, 2), 2);
+    EXPECT_EQ(roots[0].re, c.re);
+    EXPECT_EQ(roots[0].im, c.im);
+  }
+}
+
 TEST(Rows, SameTableRowReadsTheShownTexts) {
   EXPECT_TRUE(sameTableRow(1.0000001, 0.0, 1.0, 0.0, kEpsilon));
   EXPECT_FALSE(sameTableRow(1.000001, 0.0, 1.0, 0.0, kEpsilon));
