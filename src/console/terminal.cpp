@@ -1,6 +1,7 @@
 // The display backend: the terminal in raw mode on its alternate screen, brought up to date from the
 // screen state once per key wait; or, without a terminal, the screen as text on standard output.
 // Every way out gives the terminal back: the normal end, exit(), and the signals that end or stop.
+// Descriptors are taken with the flags they come with: a non-blocking one is waited on with poll.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +25,14 @@ constexpr int kEscWaitMs = 25;      // a lone Esc is the Esc key after this much
 constexpr int kResizeWaitMs = 150;  // how long a resize request may take to show
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::size_t kRestoreCapacity = 160;
+constexpr int kHandlerStallMs = 1000;  // a signal handler gives up on output that takes nothing this long
+constexpr std::size_t kSignalStackSize = 64 * 1024;
+
+// The signals whose default action ends the process, besides the real-time ones. SIGPIPE is not
+// among them: the program ignores it and sees a closed output as an error from write.
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                                  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM,   SIGTERM, SIGSTKFLT,
+                                  SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
 
 // What the signal handlers touch: plain data, made ready before a handler can run.
 struct RestoreData {
@@ -66,9 +75,11 @@ struct Backend {
   int rowOffset = 0;  // screen rows above the window (the end after a failure in a small window)
   bool shapeWasChanged = false;
   bool bellPending = false;
+  bool bellSentForBatch = false;  // one bell per batch of keys read, however many keys ring it
   bool inputEnded = false;
   bool outputBroken = false;
   std::string pending;  // input bytes not yet decoded
+  bool pendingAwaitsEnd = false;  // `pending` is a terminal string still without its end: no timeout
   std::string out;      // one frame, written at once
 };
 
@@ -76,7 +87,9 @@ Backend backend;
 
 // --- Low level, async-signal-safe ----------------------------------------------------------------
 
-bool writeAll(int fd, const char* data, std::size_t length) {
+// Writes everything, waiting on a non-blocking descriptor until it takes more. `stallMs` bounds a
+// wait in which nothing can be written (-1: as long as it takes, as a blocking write would).
+bool writeAll(int fd, const char* data, std::size_t length, int stallMs = -1) {
   while (length > 0) {
     const ssize_t written = write(fd, data, length);
     if (written > 0) {
@@ -84,11 +97,12 @@ bool writeAll(int fd, const char* data, std::size_t length) {
       length -= static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
-    } else if (written < 0 && errno == EAGAIN) {
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, 1000) <= 0) return false;
+      const int ready = poll(&p, 1, stallMs);
+      if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
     } else {
-      return false;
+      return false;  // EPIPE, EIO: the output is gone
     }
   }
   return true;
@@ -108,20 +122,24 @@ bool windowHasAskedSize() {
   return ioctl(kOutput, TIOCGWINSZ, &size) == 0 && size.ws_row == kRows && size.ws_col == kColumns;
 }
 
-void leaveTerminal() {
+// The line discipline has processed written bytes already; a handler does not wait for a stalled
+// reader to take them before it sets the modes (`stallMs` >= 0 in a handler).
+int modeTiming(int stallMs) { return stallMs < 0 ? TCSADRAIN : TCSANOW; }
+
+void leaveTerminal(int stallMs = -1) {
   if (!restore.taken) return;
   restore.taken = 0;
-  writeAll(kOutput, restore.leave, restore.leaveLength);
+  writeAll(kOutput, restore.leave, restore.leaveLength, stallMs);
   if (restore.sizeBackLength > 0 && windowHasAskedSize()) {
-    writeAll(kOutput, restore.sizeBack, restore.sizeBackLength);
+    writeAll(kOutput, restore.sizeBack, restore.sizeBackLength, stallMs);
   }
-  if (restore.haveTermios) tcsetattr(kInput, TCSADRAIN, &restore.saved);
+  if (restore.haveTermios) tcsetattr(kInput, modeTiming(stallMs), &restore.saved);
 }
 
-void enterTerminal() {
+void enterTerminal(int stallMs = -1) {
   restore.taken = 1;  // first, so that a signal in between still restores
-  if (restore.haveTermios) tcsetattr(kInput, TCSADRAIN, &restore.raw);
-  writeAll(kOutput, restore.enter, restore.enterLength);
+  if (restore.haveTermios) tcsetattr(kInput, modeTiming(stallMs), &restore.raw);
+  writeAll(kOutput, restore.enter, restore.enterLength, stallMs);
 }
 
 void unblock(int signalNumber) {
@@ -131,9 +149,11 @@ void unblock(int signalNumber) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Every other signal is held back meanwhile, so that one restore is written whole. A fault raised
+// by the program itself comes back at once with the default action: it ends there, never loops.
 void onEndingSignal(int signalNumber) {
   const int savedErrno = errno;
-  leaveTerminal();
+  leaveTerminal(kHandlerStallMs);
   signal(signalNumber, SIG_DFL);  // then end by the signal as usual
   unblock(signalNumber);
   raise(signalNumber);
@@ -150,15 +170,35 @@ void installHandler(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+// A signal that whoever started the program ignores (nohup, a shell's background job) stays ignored.
+// The handler runs on a stack of its own, so that it also runs when the stack has overflowed.
+void installEndingHandler(int signalNumber) {
+  struct sigaction old{};
+  if (sigaction(signalNumber, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  struct sigaction action{};
+  action.sa_handler = onEndingSignal;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void installSignalStack() {
+  static char stack[kSignalStackSize];
+  stack_t alternate{};
+  alternate.ss_sp = stack;
+  alternate.ss_size = sizeof stack;
+  sigaltstack(&alternate, nullptr);
+}
+
 void onStopSignal(int) {
   const int savedErrno = errno;
   const bool wasTaken = restore.taken;
-  leaveTerminal();
+  leaveTerminal(kHandlerStallMs);
   // SIGSTOP, not SIGTSTP again: the kernel drops a default SIGTSTP in an orphaned process group
   // (a program started straight on a terminal of its own), and the program would not stop.
   raise(SIGSTOP);  // stops here until SIGCONT
   if (wasTaken) {
-    enterTerminal();
+    enterTerminal(kHandlerStallMs);
     restore.reentered = 1;
   }
   restore.resumed = 1;
@@ -169,7 +209,7 @@ void onStopSignal(int) {
 void onContinueSignal(int) {
   const int savedErrno = errno;
   // Stopped from outside (SIGSTOP): the shell may have changed the modes meanwhile.
-  if (restore.taken && restore.haveTermios) tcsetattr(kInput, TCSADRAIN, &restore.raw);
+  if (restore.taken && restore.haveTermios) tcsetattr(kInput, TCSANOW, &restore.raw);
   restore.resumed = 1;
   wake();
   errno = savedErrno;
@@ -301,13 +341,27 @@ bool takeSignalNews() {
     restore.reentered = 0;
     readSize();
     forgetView(reentered);
+    backend.showingMessage = false;  // a return from a stop cleared it: the message is drawn again
   }
   return news;
 }
 
+// An output that is gone for good ends the input too: the program ends as when its terminal closes.
 void send(const std::string& bytes) {
   if (backend.outputBroken || bytes.empty()) return;
-  if (!writeAll(kOutput, bytes.data(), bytes.size())) backend.outputBroken = true;
+  if (!writeAll(kOutput, bytes.data(), bytes.size())) {
+    backend.outputBroken = true;
+    backend.inputEnded = true;
+  }
+}
+
+// The bell of the keys taken since the last read, at most once per batch.
+void appendBell(std::string& out) {
+  if (backend.bellPending && !backend.bellSentForBatch) {
+    out.push_back('\a');
+    backend.bellSentForBatch = true;
+  }
+  backend.bellPending = false;
 }
 
 void showTooSmallMessage() {
@@ -340,7 +394,8 @@ Arrival collectTerminalKeys(std::vector<Key>& keys) {
     if (restore.resized || restore.resumed) return Arrival::News;
     pollfd fds[2] = {{kInput, POLLIN, 0}, {restore.wakeRead, POLLIN, 0}};
     const nfds_t count = restore.wakeRead >= 0 ? 2 : 1;
-    const int ready = poll(fds, count, backend.pending.empty() ? -1 : kEscWaitMs);
+    const bool timed = !backend.pending.empty() && !backend.pendingAwaitsEnd;
+    const int ready = poll(fds, count, timed ? kEscWaitMs : -1);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       backend.inputEnded = true;
@@ -351,6 +406,7 @@ Arrival collectTerminalKeys(std::vector<Key>& keys) {
       const std::size_t used = decodeKeys(backend.pending, true, keys);
       backend.pending.erase(0, used);
       if (!keys.empty()) return Arrival::Keys;
+      backend.pendingAwaitsEnd = !backend.pending.empty();  // a terminal string: only its end ends it
       continue;
     }
     if (count == 2 && (fds[1].revents & POLLIN)) {
@@ -364,7 +420,8 @@ Arrival collectTerminalKeys(std::vector<Key>& keys) {
       const ssize_t got = read(kInput, buffer, sizeof buffer);
       if (got > 0) {
         backend.pending.append(buffer, static_cast<std::size_t>(got));
-      } else if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        backend.pendingAwaitsEnd = false;
+      } else if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
         continue;
       } else {
         backend.inputEnded = true;  // end of file, or the terminal is gone (EIO)
@@ -385,6 +442,11 @@ bool collectStreamKeys(std::vector<Key>& keys) {
       if (!keys.empty()) return true;
     } else if (got < 0 && errno == EINTR) {
       continue;
+    } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // a non-blocking descriptor with nothing in it yet: wait for a byte or the end
+      pollfd p{kInput, POLLIN, 0};
+      if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+      backend.inputEnded = true;
     } else {
       backend.inputEnded = true;
       decodeStreamBytes(backend.pending, true, keys);
@@ -432,9 +494,9 @@ void startDisplay() {
   prepareLeaveBytes();
   prepareEnterBytes();
   std::atexit(leaveAtExit);
-  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT}) {
-    installHandler(signalNumber, onEndingSignal);
-  }
+  installSignalStack();
+  for (const int signalNumber : kEndingSignals) installEndingHandler(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) installEndingHandler(signalNumber);
   installHandler(SIGTSTP, onStopSignal);
   installHandler(SIGCONT, onContinueSignal);
   if (backend.kind == DisplayKind::Terminal) installHandler(SIGWINCH, onResizeSignal);
@@ -496,8 +558,9 @@ void presentScreen() {
   // the screen shows as much of it as fits, down to the cursor, instead of its message.
   if (tooSmall() && screen.textModeSet && !screen.endingAfterFailure) {
     showTooSmallMessage();
-    if (backend.bellPending) send("\a");
-    backend.bellPending = false;
+    std::string bell;
+    appendBell(bell);
+    send(bell);
     return;
   }
   if (backend.showingMessage) {
@@ -520,8 +583,7 @@ void presentScreen() {
   } else {
     renderScreen(screen, shownRows(), shownColumns(), backend.family, backend.view, backend.out);
   }
-  if (backend.bellPending) backend.out.push_back('\a');
-  backend.bellPending = false;
+  appendBell(backend.out);
   send(backend.out);
   if (backend.view.shapeChanged && !backend.shapeWasChanged) {
     backend.shapeWasChanged = true;  // the end must give the terminal its own shape back
@@ -542,6 +604,7 @@ void dumpScreen() {
 }
 
 bool readKeysFromDisplay(std::vector<Key>& keys) {
+  backend.bellSentForBatch = false;  // a new batch of keys may ring once more
   if (!backend.ttyInput) return collectStreamKeys(keys);
   for (;;) {
     switch (collectTerminalKeys(keys)) {
@@ -560,6 +623,7 @@ void discardDisplayInput() {
   if (!backend.ttyInput) return;
   tcflush(kInput, TCIFLUSH);
   backend.pending.clear();
+  backend.pendingAwaitsEnd = false;
 }
 
 bool inputIsTerminal() { return backend.ttyInput; }
