@@ -1,5 +1,7 @@
 // Terminal input bytes to PC keys: xterm, VT220, rxvt and Linux console sequences, Alt as an Esc
-// prefix, UTF-8 to code page 437. Pure: the 25 ms silence after the last byte comes in as `quiet`.
+// prefix, UTF-8 to code page 437. What a terminal sends that is no key (control strings, mouse and
+// cursor reports, device attributes) gives nothing. Pure: the 25 ms silence after the last byte
+// comes in as `quiet`.
 #include <array>
 
 #include "terminal_parts.h"
@@ -8,6 +10,13 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr std::uint8_t kBackspace = 8;
+constexpr char kBell = '\a';
+// UTF-8 of the C1 controls a terminal may send in their 8-bit form: 0xC2 and the control.
+constexpr unsigned char kC1Lead = 0xC2;
+constexpr unsigned char kC1Csi = 0x9B;
+constexpr unsigned char kC1StringEnd = 0x9C;
+// The longest control string dropped whole; what follows a longer one is read afresh.
+constexpr std::size_t kStringLimit = 4096;
 
 // Modifier bits of xterm's parameter (value - 1).
 constexpr int kShiftBit = 1;
@@ -117,9 +126,13 @@ std::optional<Key> letterKey(char final, int modifiers) {
   }
 }
 
-Key csiKey(const Parameters& p, std::string_view intermediates, char final) {
-  if (p.privateMarker || !intermediates.empty()) return unknownKey();
+// nullopt for a report: device attributes and modes (a private marker or intermediates), a mouse
+// report, a cursor position that no modifier of F3 can be.
+std::optional<Key> csiKey(const Parameters& p, std::string_view intermediates, char final) {
+  if (p.privateMarker || !intermediates.empty()) return std::nullopt;
   const long first = p.count > 0 ? p.values[0] : 0;
+  if (final == 'M') return std::nullopt;  // rxvt's mouse report: CSI b ; x ; y M
+  if (final == 'R' && p.count >= 2 && (first > 1 || p.values[1] < 2 || p.values[1] > 16)) return std::nullopt;
   switch (final) {
     case '~':
       // xterm's modifyOtherKeys: CSI 27 ; modifiers ; character ~
@@ -167,9 +180,27 @@ Key ss3Key(int modifiers, char final) {
 
 enum class Scan { Key, Incomplete, Broken };
 
-// Reads "ESC [ ..." from `bytes` (the ESC at 0). `length` is what it takes.
-Scan scanCsi(std::string_view bytes, std::size_t& length, Key& key) {
+// The X10 mouse report "ESC [ M" and three bytes of 32 and more, from `bytes` (the ESC at 0).
+Scan scanX10Mouse(std::string_view bytes, std::size_t& length) {
+  for (std::size_t i = 3; i < 6; ++i) {
+    if (i >= bytes.size()) return Scan::Incomplete;
+    if (static_cast<unsigned char>(bytes[i]) < 0x20) {
+      length = i;
+      return Scan::Broken;
+    }
+  }
+  length = 6;
+  return Scan::Key;
+}
+
+// Reads "ESC [ ..." (or its 8-bit form, two bytes of UTF-8) from `bytes`, the introducer at 0.
+// `length` is what it takes; `key` is nullopt for a report.
+Scan scanCsi(std::string_view bytes, std::size_t& length, std::optional<Key>& key) {
   std::size_t i = 2;
+  if (i < bytes.size() && bytes[i] == 'M') {
+    key = std::nullopt;
+    return scanX10Mouse(bytes, length);
+  }
   if (i < bytes.size() && bytes[i] == '[') {  // the Linux console's F1..F5: CSI [ A .. CSI [ E
     if (i + 1 >= bytes.size()) return Scan::Incomplete;
     const auto final = static_cast<unsigned char>(bytes[i + 1]);
@@ -219,7 +250,7 @@ Scan scanCsi(std::string_view bytes, std::size_t& length, Key& key) {
 }
 
 // Reads "ESC O [digits] final" from `bytes` (the ESC at 0).
-Scan scanSs3(std::string_view bytes, std::size_t& length, Key& key) {
+Scan scanSs3(std::string_view bytes, std::size_t& length, std::optional<Key>& key) {
   std::size_t i = 2;
   int modifiers = 0;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
@@ -243,10 +274,66 @@ bool letterOrDigit(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Alt together with the key that an escape sequence names.
-Key withAlt(const Key& key) {
-  if (key.name == KeyName::Function) return functionKey(key.code, kAltBit);
+// Alt together with the key that an escape sequence names; a report stays a report.
+std::optional<Key> withAlt(const std::optional<Key>& key) {
+  if (!key) return std::nullopt;
+  if (key->name == KeyName::Function) return functionKey(key->code, kAltBit);
   return unknownKey();
+}
+
+// ESC ] (OSC), ESC P (DCS), ESC X (SOS), ESC ^ (PM) and ESC _ (APC) start a control string.
+bool startsString(unsigned char introducer) {
+  return introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' || introducer == '_';
+}
+
+// The same in their 8-bit form, as the second byte of their UTF-8.
+bool startsString8(unsigned char control) {
+  return control == 0x90 || control == 0x98 || control == 0x9D || control == 0x9E || control == 0x9F;
+}
+
+// Reads a control string whose introducer takes the first two bytes, through its end: BEL, the
+// string terminator ESC \ or its 8-bit form. ESC with anything else ends it before that ESC, which starts afresh. A string
+// longer than the limit ends there. `length` is what it takes.
+Scan scanString(std::string_view bytes, std::size_t& length) {
+  const std::size_t limit = std::min(bytes.size(), kStringLimit);
+  for (std::size_t i = 2; i < limit; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == kBell) {
+      length = i + 1;
+      return Scan::Key;
+    }
+    if (c == kEsc || c == kC1Lead) {
+      if (i + 1 >= bytes.size()) return Scan::Incomplete;
+      const auto after = static_cast<unsigned char>(bytes[i + 1]);
+      if ((c == kEsc && after == '\\') || (c == kC1Lead && after == kC1StringEnd)) {
+        length = i + 2;
+        return Scan::Key;
+      }
+      if (c == kEsc) {
+        length = i;
+        return Scan::Broken;
+      }
+    }
+  }
+  if (bytes.size() < kStringLimit) return Scan::Incomplete;
+  length = kStringLimit;
+  return Scan::Broken;
+}
+
+// A control string at the start of `bytes`: dropped whole once its end has come. Silence does not
+// end it, as a reply may come in pieces; only an Esc after it, then silence, is the Esc key.
+// Returns false when it must wait for more bytes; `used` grows by what it takes.
+bool dropString(std::string_view bytes, bool quiet, std::size_t& used) {
+  std::size_t length = 0;
+  if (scanString(bytes, length) != Scan::Incomplete) {
+    used += length;
+    return true;
+  }
+  if (quiet && bytes.back() == kEsc) {
+    used += bytes.size() - 1;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -265,6 +352,14 @@ std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& key
       }
       const auto next = static_cast<unsigned char>(rest[1]);
       if (next == kEsc && rest.size() == 2 && !quiet) break;  // perhaps Alt with a sequence
+      if (startsString(next)) {
+        if (rest.size() == 2 && !quiet) break;
+        // ESC P alone after silence is Alt+P, ESC ] alone Esc and "]": keys as below
+        if (rest.size() > 2) {
+          if (!dropString(rest, quiet, used)) break;
+          continue;
+        }
+      }
       bool alt = false;
       std::string_view sequence = rest;
       if (next == kEsc && rest.size() > 2 && (rest[2] == '[' || rest[2] == 'O')) {
@@ -274,10 +369,14 @@ std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& key
       const auto introducer = static_cast<unsigned char>(sequence[1]);
       if (introducer == '[' || introducer == 'O') {
         std::size_t length = 0;
-        Key key;
+        std::optional<Key> key;
         const Scan scan = introducer == '[' ? scanCsi(sequence, length, key) : scanSs3(sequence, length, key);
         if (scan == Scan::Incomplete) {
           if (!quiet) break;
+          if (introducer == '[' && sequence.size() >= 3 && sequence[2] == 'M') {
+            used += (alt ? 1 : 0) + sequence.size();  // a mouse report cut off: dropped
+            continue;
+          }
           if (sequence.size() == 2 && !alt) {
             // nothing followed for a while: Alt+O, or Esc then "["
             if (introducer == 'O') {
@@ -294,7 +393,8 @@ std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& key
           continue;
         }
         if (scan == Scan::Broken) key = unknownKey();
-        keys.push_back(alt ? withAlt(key) : key);
+        if (alt) key = withAlt(key);
+        if (key) keys.push_back(*key);
         used += (alt ? 1 : 0) + length;
         continue;
       }
@@ -322,6 +422,29 @@ std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& key
       keys.push_back(characterKey(byte));
       ++used;
       continue;
+    }
+    if (byte == kC1Lead && rest.size() >= 2) {
+      const auto control = static_cast<unsigned char>(rest[1]);
+      if (startsString8(control)) {
+        if (!dropString(rest, quiet, used)) {
+          if (!quiet || rest.size() > 2) break;
+          used += 2;  // the introducer alone, then silence: no key
+        }
+        continue;
+      }
+      if (control == kC1Csi) {
+        std::size_t length = 0;
+        std::optional<Key> key;
+        const Scan scan = scanCsi(rest, length, key);
+        if (scan == Scan::Incomplete) {
+          if (!quiet) break;
+          used = bytes.size();  // cut off: dropped whole
+          break;
+        }
+        if (scan == Scan::Key && key) keys.push_back(*key);
+        used += length;
+        continue;
+      }
     }
     std::optional<char32_t> codePoint;
     const std::size_t length = readUtf8(rest, codePoint);
