@@ -1,5 +1,7 @@
 // Any terminal bytes through the key decoder: no crash, no undefined behaviour, a sane count of
-// bytes used, valid keys, and the same keys whether the bytes come at once or in two reads.
+// bytes used, valid keys, and the same keys whether the bytes come at once or in two reads. And
+// what a terminal sends that is no key (control strings, mouse and cursor reports, device
+// attributes), whatever it holds, gives no key and leaves the key after it as it is.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,6 +39,62 @@ void checkKeys(const std::vector<Key>& keys) {
   }
 }
 
+// Decodes `bytes` followed by the key x, at once and in two reads cut at `split`: the x alone.
+void checkGivesNoKey(const std::string& bytes, std::size_t split) {
+  const std::string withKey = bytes + "x";
+  const std::vector<Key> justX = {characterKey('x')};
+  std::vector<Key> keys;
+  check(decodeKeys(withKey, false, keys) == withKey.size());
+  check(keys == justX);
+  keys.clear();
+  split %= withKey.size();
+  std::string carried = withKey.substr(0, split);
+  carried.erase(0, decodeKeys(carried, false, keys));
+  carried += withKey.substr(split);
+  check(decodeKeys(carried, false, keys) == carried.size());
+  check(keys == justX);
+}
+
+// A decimal parameter from the next input byte.
+std::string number(std::string_view bytes, std::size_t& at, int offset) {
+  const int value = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at++]) * 7 : 0;
+  return std::to_string(value + offset);
+}
+
+void checkNonKeys(std::string_view bytes, std::size_t split) {
+  // Control strings with any contents but their ends, under every introducer and end.
+  std::string body;
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte != 0x07 && byte != 0x1B && byte != 0x9C) body.push_back(c);
+  }
+  const char* const introducers[] = {"\x1b]", "\x1bP", "\x1bX", "\x1b^", "\x1b_",
+                                     "\xC2\x9D", "\xC2\x90", "\xC2\x98", "\xC2\x9E", "\xC2\x9F"};
+  const char* const ends[] = {"\a", "\x1b\\", "\xC2\x9C"};
+  for (const char* introducer : introducers) {
+    for (const char* end : ends) checkGivesNoKey(introducer + body + end, split);
+  }
+  // Mouse reports: X10 with any three bytes from 32, SGR and rxvt with any numbers.
+  std::size_t at = 0;
+  std::string x10 = "\x1b[M";
+  for (int i = 0; i < 3; ++i) {
+    const int value = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at++]) : 0;
+    x10.push_back(static_cast<char>(32 + value % 224));
+  }
+  checkGivesNoKey(x10, split);
+  const std::string b = number(bytes, at, 0);
+  const std::string column = number(bytes, at, 1);
+  const std::string row = number(bytes, at, 1);
+  checkGivesNoKey("\x1b[<" + b + ";" + column + ";" + row + "M", split);
+  checkGivesNoKey("\x1b[<" + b + ";" + column + ";" + row + "m", split);
+  checkGivesNoKey("\x1b[" + b + ";" + column + ";" + row + "M", split);
+  // Cursor position reports below row 1, device attributes and mode reports with any numbers.
+  checkGivesNoKey("\x1b[" + number(bytes, at, 2) + ";" + column + "R", split);
+  checkGivesNoKey("\x1b[?" + b + ";" + column + "c", split);
+  checkGivesNoKey("\x1b[>" + b + ";" + column + ";" + row + "c", split);
+  checkGivesNoKey("\x1b[?" + b + ";" + column + "$y", split);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,8 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<Key> whole;
   const std::size_t used = decodeKeys(bytes, true, whole);
-  check(used == bytes.size());  // after the quiet time everything is a key
   checkKeys(whole);
+  // After the quiet time everything is a key, but for a control string still without its end,
+  // which its end then drops whole.
+  const std::string unended(bytes.substr(used));
+  if (!unended.empty()) {
+    std::vector<Key> none;
+    check(decodeKeys(unended + "\x1b\\", true, none) == unended.size() + 2);
+    check(none.empty());
+  }
 
   std::vector<Key> waiting;
   const std::size_t usedWaiting = decodeKeys(bytes, false, waiting);
@@ -61,7 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t usedFirst = decodeKeys(first, false, inParts);
   check(usedFirst <= first.size());
   const std::string rest = std::string(first.substr(usedFirst)) + std::string(bytes.substr(split));
-  check(decodeKeys(rest, true, inParts) == rest.size());
+  check(rest.size() - decodeKeys(rest, true, inParts) == unended.size());
   check(inParts == whole);
+
+  checkNonKeys(bytes, split);
   return 0;
 }
