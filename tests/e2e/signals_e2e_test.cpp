@@ -16,16 +16,26 @@ namespace {
 
 const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
 
-void expectRestored(const VtermSession& session) {
+// `shapeWasSet`: the program showed its own cursor shape, which the end gives back.
+void expectRestored(const VtermSession& session, bool shapeWasSet = true) {
   EXPECT_FALSE(session.altScreen());
   EXPECT_TRUE(session.cursorVisible());
-  EXPECT_EQ(session.lastCursorStyleRequest(), 0);
+  if (shapeWasSet) {
+    EXPECT_EQ(session.lastCursorStyleRequest(), 0);
+  }
   // Auto-wrap is on again and no colour is left set.
   const std::string& out = session.output();
   const auto wrapOff = out.rfind("\x1b[?7l");
   const auto wrapOn = out.rfind("\x1b[?7h");
   ASSERT_NE(wrapOn, std::string::npos);
   EXPECT_TRUE(wrapOff == std::string::npos || wrapOn > wrapOff);
+  EXPECT_EQ(session.terminalModeChanges(), "");
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 struct SignalCase {
@@ -54,10 +64,78 @@ TEST_P(ExternalSignal, WhileDrawingRestores) {
   if (session.output().find("\x1b[?1049h") != std::string::npos) expectRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ExternalSignal,
-                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
-                                           SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGQUIT, "SIGQUIT"}),
-                         [](const auto& signalCase) { return std::string(signalCase.param.name); });
+// Every signal whose default action ends a process, the faults sent from outside among them.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ExternalSignal,
+    ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGINT, "SIGINT"},
+                      SignalCase{SIGQUIT, "SIGQUIT"}, SignalCase{SIGILL, "SIGILL"}, SignalCase{SIGTRAP, "SIGTRAP"},
+                      SignalCase{SIGABRT, "SIGABRT"}, SignalCase{SIGBUS, "SIGBUS"}, SignalCase{SIGFPE, "SIGFPE"},
+                      SignalCase{SIGUSR1, "SIGUSR1"}, SignalCase{SIGSEGV, "SIGSEGV"}, SignalCase{SIGUSR2, "SIGUSR2"},
+                      SignalCase{SIGALRM, "SIGALRM"}, SignalCase{SIGSTKFLT, "SIGSTKFLT"},
+                      SignalCase{SIGXCPU, "SIGXCPU"}, SignalCase{SIGXFSZ, "SIGXFSZ"},
+                      SignalCase{SIGVTALRM, "SIGVTALRM"}, SignalCase{SIGPROF, "SIGPROF"},
+                      SignalCase{SIGPOLL, "SIGPOLL"}, SignalCase{SIGPWR, "SIGPWR"}, SignalCase{SIGSYS, "SIGSYS"},
+                      SignalCase{SIGRTMIN, "SIGRTMIN"}, SignalCase{SIGRTMAX, "SIGRTMAX"}),
+    [](const auto& signalCase) { return std::string(signalCase.param.name); });
+
+// Faults of the program's own: the terminal is restored once, and the fault ends it at once.
+struct FaultCase {
+  const char* key;
+  int signalNumber;
+  const char* name;
+};
+
+class RealFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(RealFault, RestoresAndEndsByTheFault) {
+  SessionOptions options;
+  options.command = {FAULT_PROBE_BINARY};
+  VtermSession session(options);
+  ASSERT_TRUE(session.waitForText("bereit"));
+  EXPECT_TRUE(session.altScreen());
+  session.type(GetParam().key);
+  EXPECT_EQ(session.waitExit(), 128 + GetParam().signalNumber) << GetParam().name;
+  expectRestored(session, false);
+  EXPECT_EQ(occurrences(session.output(), "\x1b[?1049l"), 1) << "restored once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RealFault,
+                         ::testing::Values(FaultCase{"s", SIGSEGV, "SegmentationFault"},
+                                           FaultCase{"o", SIGSEGV, "StackOverflow"},
+                                           FaultCase{"i", SIGILL, "IllegalInstruction"},
+                                           FaultCase{"f", SIGFPE, "DivisionByZero"}),
+                         [](const auto& faultCase) { return std::string(faultCase.param.name); });
+
+// The program sees a closed output as an error from write, so SIGPIPE from outside changes nothing.
+TEST(IgnoredSignal, PipeFromOutsideChangesNothing) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("12");
+  session.waitQuiet();
+  session.signal(SIGPIPE);
+  session.type("3");
+  ASSERT_TRUE(session.waitForText(kDegreePrompt + "123"));
+  EXPECT_FALSE(session.exited());
+  EXPECT_TRUE(session.altScreen());
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+  expectRestored(session);
+}
+
+// Whoever starts the program with a signal ignored (nohup, a background job) keeps it ignored.
+TEST(IgnoredSignal, AHangupIgnoredByTheParentStaysIgnored) {
+  SessionOptions options;
+  options.command = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", WURZELIX_BINARY};
+  VtermSession session(options);
+  ASSERT_TRUE(session.waitForText(kDegreePrompt)) << session.screenText();
+  session.signal(SIGHUP);
+  session.type("7");
+  ASSERT_TRUE(session.waitForText(kDegreePrompt + "7"));
+  EXPECT_FALSE(session.exited());
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+  expectRestored(session);
+}
 
 TEST(ExternalStop, StopAndContinueGiveTheSameScreenBack) {
   VtermSession session;

@@ -119,6 +119,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     if (signalNumber != SIGKILL && signalNumber != SIGSTOP) ::signal(signalNumber, SIG_DFL);
   }
   close_range(3, ~0U, 0);
+  const rlimit noCore{0, 0};  // the signal tests end it by signals that dump core
+  setrlimit(RLIMIT_CORE, &noCore);
   execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
@@ -354,6 +356,7 @@ VtermSession::VtermSession(const SessionOptions& options) : impl_(new Impl) {
     return;
   }
   tcgetattr(slave, &self.startModes);  // before the child can change anything
+  if (options.nonBlocking) setNonBlocking(slave);  // the flag is the open terminal's, shared by 0, 1, 2
   int pidPipe[2];
   if (pipe2(pidPipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed: " << std::strerror(errno);

@@ -14,6 +14,7 @@ struct SessionOptions {
   std::string term = "xterm-256color";
   std::vector<std::string> extraEnvironment;  // "NAME=value"
   std::vector<std::string> command;  // program and arguments; empty: the Wurzelix binary
+  bool nonBlocking = false;  // the terminal comes with O_NONBLOCK set, as some parents leave it
 };
 
 // One cell as libvterm shows it. Colours are PC colour numbers (0..15), -1 for the terminal's default.
