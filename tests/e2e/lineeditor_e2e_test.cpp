@@ -2,6 +2,8 @@
 // the cursor shapes, the bell, Ctrl+T, Ctrl+C, rejected entries, and lines from a pipe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,16 @@ const std::string kInsert = "\x1b[2~";
 const std::string kDelete = "\x1b[3~";
 const std::string kBackspace = "\x7f";
 const std::string kUp = "\x1b[A";
+// What a terminal may send that is no key: replies to colour and mode queries, a graphics reply,
+// mouse reports, a cursor position report, device attributes.
+const std::string kColourReply = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+const std::string kTitleReplyBel = "\x1b]l Titel\a";
+const std::string kModeReply = "\x1bP1$r0m\x1b\\";
+const std::string kGraphicsReply = "\x1b_Gi=31;OK\x1b\\";
+const std::string kX10Mouse = "\x1b[M !!";
+const std::string kSgrMouse = "\x1b[<0;12;5M\x1b[<0;12;5m";
+const std::string kCursorReport = "\x1b[12;40R";
+const std::string kDeviceAttributes = "\x1b[?62;22c";
 
 // The degree row with `entry` behind the prompt, as the frame shows it.
 std::string degreeRow(const std::string& entry) {
@@ -67,6 +79,13 @@ TEST(LineEditorEndToEnd, EditingKeysAtTheDegreePrompt) {
       {"Backspace", "1234" + kBackspace, "123", 3},
       {"Backspace at the start", "1234" + kHome + kBackspace, "234", 0},
       {"Esc alone", "1234" + std::string("\x1b"), "", 0},
+      {"a colour reply mid-entry", "4" + kColourReply + "2", "42", 2},
+      {"an OSC reply ended by BEL", "4" + kTitleReplyBel + "2", "42", 2},
+      {"a mode reply", "4" + kModeReply + "2", "42", 2},
+      {"a graphics reply", "4" + kGraphicsReply + "2", "42", 2},
+      {"mouse reports", "4" + kX10Mouse + kSgrMouse + "2", "42", 2},
+      {"a cursor report and device attributes", "4" + kCursorReport + kDeviceAttributes + "2", "42", 2},
+      {"Esc behind a reply still clears", "4" + kColourReply + std::string("\x1b"), "", 0},
   };
   for (const Case& c : cases) {
     VtermSession session;
@@ -109,6 +128,43 @@ TEST(LineEditorEndToEnd, BellForKeysWithoutAnActionAndAFullEntry) {
   // 255 characters from column 51 of row 6 end at column 65 of row 9
   EXPECT_EQ(session.cursorRow(), 9);
   EXPECT_EQ(session.cursorColumn(), 66);
+}
+
+// A paste far past the end of an entry fills it and rings the bell, but not once per character.
+TEST(LineEditorEndToEnd, ALongPasteFillsTheEntryWithAFewBells) {
+  VtermSession session;
+  typeAtPrompt(session, std::string(10000, '1'));
+  // 255 characters from column 51 of row 6 end at column 65 of row 9
+  ASSERT_TRUE(session.waitUntil([](const VtermSession& s) { return s.cursorRow() == 9 && s.cursorColumn() == 66; }))
+      << session.screenText();
+  session.waitQuiet();
+  const std::string firstRow = session.rowText(kDegreeRow);
+  std::string entry = firstRow.substr(firstRow.find(kDegreePrompt) + kDegreePrompt.size());
+  for (int row = kDegreeRow + 1; row <= kDegreeRow + 4; ++row) entry += session.rowText(row);
+  EXPECT_EQ(std::count(entry.begin(), entry.end(), '1'), 255) << session.screenText();
+  EXPECT_GE(session.bellCount(), 1);
+  // One bell for each read of typed-ahead keys at most: the paste comes in a few reads.
+  EXPECT_LE(session.bellCount(), 40);
+  const std::string& out = session.output();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), session.bellCount());
+}
+
+// At the closing question a reply that starts with ESC is not the Esc key.
+TEST(LineEditorEndToEnd, TerminalRepliesAtTheClosingQuestionEndNothing) {
+  VtermSession session;
+  typeAtPrompt(session, "2\r1\r-3\r2\r");
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+  session.type(kColourReply + kModeReply + kX10Mouse + kCursorReport + kDeviceAttributes);
+  session.waitQuiet(std::chrono::milliseconds(300));
+  EXPECT_FALSE(session.exited());
+  EXPECT_TRUE(session.screenText().find("Neue Polynom-Eingabe") != std::string::npos) << session.screenText();
+  session.type("x");  // any key: a new pass
+  ASSERT_TRUE(session.waitUntil([](const VtermSession& s) {
+    return s.rowText(kDegreeRow) == degreeRow("");
+  })) << session.screenText();
+  session.type("\x1b");
+  session.waitQuiet();
+  EXPECT_FALSE(session.exited());
 }
 
 TEST(LineEditorEndToEnd, CtrlTShowsTheFunctionKeyLineAndHidesItAgain) {

@@ -2,6 +2,8 @@
 // ends it with the report of a display that cannot give the screen. During a pass the keys still go
 // to the hidden entry, and the end after a failure shows its texts in the part that fits. The size
 // asked for at start is given back only while the window still has it.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -50,6 +52,12 @@ void shrinkDuringAPass(VtermSession& session, const std::string& typed, int rows
   session.resize(rows, columns);
   ASSERT_TRUE(session.waitUntil(showsMessage)) << session.screenText();
   session.waitQuiet();
+}
+
+// 40 columns are too few for the message in one row.
+bool showsMessageAt40x20(const VtermSession& session) {
+  const std::string text = session.screenText();
+  return text.find("zu klein: 80 x 50") != std::string::npos && text.find("jetzt 40 x 20.") != std::string::npos;
 }
 
 int countReports(const std::string& text) {
@@ -183,6 +191,40 @@ TEST(SmallTerminal, TheSizeAskedForAtStartIsGivenBackOnlyWhileTheWindowStillHasI
       EXPECT_EQ(session.output().find("\x1b[8;"), std::string::npos) << c.name;
     }
     EXPECT_FALSE(session.altScreen()) << c.name;
+  }
+}
+
+// A stop leaves the terminal's own screen; the return must draw the message there again, as it
+// draws the frame. Both at start and after the window shrank during a pass.
+TEST(SmallTerminal, StopAndContinueShowTheMessageAgain) {
+  for (const bool shrunkDuringAPass : {false, true}) {
+    VtermSession session(shrunkDuringAPass ? sized(50, 80) : sized(20, 40));
+    if (shrunkDuringAPass) {
+      ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << session.screenText();
+      session.type("3");
+      session.waitQuiet();
+      session.resize(20, 40);
+    }
+    ASSERT_TRUE(session.waitUntil(showsMessageAt40x20)) << session.screenText();
+    session.waitQuiet();
+    const std::string before = session.screenText();
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.waitUntil([](const VtermSession& s) { return !s.altScreen(); })) << shrunkDuringAPass;
+    session.waitQuiet();
+    session.signal(SIGCONT);
+    ASSERT_TRUE(session.waitUntil([](const VtermSession& s) { return s.altScreen() && showsMessageAt40x20(s); }))
+        << "shrunk during a pass: " << shrunkDuringAPass << "\n" << session.screenText();
+    session.waitQuiet();
+    EXPECT_EQ(session.screenText(), before);
+    EXPECT_FALSE(session.cursorVisible());
+    // Still at work: room again brings the frame back, with the entry where it was.
+    session.resize(50, 80);
+    ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << session.screenText();
+    if (shrunkDuringAPass) {
+      EXPECT_TRUE(session.waitForText(kDegreePrompt + "3"));
+    }
+    session.signal(SIGTERM);
+    EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
   }
 }
 
