@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -57,7 +58,12 @@ TEST_P(ExternalSignal, WhileWaitingForAKeyRestoresAndEndsBySignal) {
 }
 
 TEST_P(ExternalSignal, WhileDrawingRestores) {
-  VtermSession session;
+  // A sanitizer's runtime answers these faults itself until the program has taken them over.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  SessionOptions options;
+  options.extraEnvironment = {std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                              ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0"};
+  VtermSession session(options);
   session.signal(GetParam().signalNumber);  // at once: the program may still be starting or drawing
   const int status = session.waitExit();
   EXPECT_EQ(status, 128 + GetParam().signalNumber) << GetParam().name;

@@ -99,7 +99,16 @@ std::vector<std::string> cleanEnvironment(const std::string& term, const std::ve
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
   }
-  environment.insert(environment.end(), extras.begin(), extras.end());
+  for (const std::string& extra : extras) {  // an extra replaces a variable of the same name
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    const auto same = std::find_if(environment.begin(), environment.end(),
+                                   [&](const std::string& entry) { return entry.starts_with(name); });
+    if (same != environment.end()) {
+      *same = extra;
+    } else {
+      environment.push_back(extra);
+    }
+  }
   return environment;
 }
 
@@ -111,13 +120,15 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 }
 
 // In the child, after fork: signals as a fresh process has them, no inherited descriptors, exec.
+// The dispositions are reset before the mask is cleared: a signal sent early meets the default
+// action, not a handler of the test program (a sanitizer's).
 [[noreturn]] void execInChild(std::vector<char*>& argv, std::vector<char*>& envp) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
     if (signalNumber != SIGKILL && signalNumber != SIGSTOP) ::signal(signalNumber, SIG_DFL);
   }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   close_range(3, ~0U, 0);
   const rlimit noCore{0, 0};  // the signal tests end it by signals that dump core
   setrlimit(RLIMIT_CORE, &noCore);
@@ -129,6 +140,10 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 // in the foreground, as a shell does, so that job control works (stop signals reach an orphaned group
 // in vain), then ends as the program ended.
 [[noreturn]] void runAsShell(int pidPipe, std::vector<char*>& argv, std::vector<char*>& envp) {
+  sigset_t blocked;
+  sigset_t before;
+  sigfillset(&blocked);
+  sigprocmask(SIG_BLOCK, &blocked, &before);  // until the program's child has reset its dispositions
   const pid_t program = fork();
   if (program == 0) {
     ::signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
@@ -136,6 +151,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     tcsetpgrp(STDIN_FILENO, getpid());
     execInChild(argv, envp);
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (program < 0) _exit(125);
   setpgid(program, program);
   while (::write(pidPipe, &program, sizeof program) < 0 && errno == EINTR) {

@@ -12,7 +12,7 @@ struct SessionOptions {
   int rows = 50;
   int columns = 80;
   std::string term = "xterm-256color";
-  std::vector<std::string> extraEnvironment;  // "NAME=value"
+  std::vector<std::string> extraEnvironment;  // "NAME=value", replacing a variable of that name
   std::vector<std::string> command;  // program and arguments; empty: the Wurzelix binary
   bool nonBlocking = false;  // the terminal comes with O_NONBLOCK set, as some parents leave it
 };
