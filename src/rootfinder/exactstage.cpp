@@ -4,13 +4,14 @@
 #include "exactstage.h"
 
 #include <acb.h>
-#include <arb_fmpz_poly.h>
+#include <acb_poly.h>
 #include <flint/fmpq.h>
 #include <flint/fmpz_poly.h>
 #include <flint/fmpz_poly_factor.h>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -107,13 +108,83 @@ bool tieResolved(const arb_t x, const fmpz_poly_t factor, slong precision, doubl
   return tie;
 }
 
+// Starting points for the roots of h (h(0) != 0), on the circles its Newton polygon gives: for each
+// edge (i, j) of the upper convex hull of the points (k, log2 |a_k|), j - i points on the circle of
+// radius (|a_i| / |a_j|)^(1 / (j - i)). Roots spread over hundreds of orders of magnitude start near
+// their own size; from points on one circle the iteration would take minutes to reach them.
+void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h) {
+  const slong n = fmpz_poly_degree(h);
+  std::vector<slong> index;
+  std::vector<double> height;
+  for (slong k = 0; k <= n; ++k) {
+    const fmpz* c = h->coeffs + k;
+    if (fmpz_is_zero(c)) continue;
+    slong exponent = 0;
+    const double mantissa = fmpz_get_d_2exp(&exponent, c);
+    const double point = std::log2(std::fabs(mantissa)) + static_cast<double>(exponent);
+    // Upper hull: drop the last point while it lies on or below the line to the new one.
+    while (index.size() >= 2) {
+      const std::size_t last = index.size() - 1;
+      const double cross = static_cast<double>(index[last] - index[last - 1]) * (point - height[last - 1]) -
+                           (height[last] - height[last - 1]) * static_cast<double>(k - index[last - 1]);
+      if (cross < 0) break;
+      index.pop_back();
+      height.pop_back();
+    }
+    index.push_back(k);
+    height.push_back(point);
+  }
+  slong placed = 0;
+  for (std::size_t e = 0; e + 1 < index.size(); ++e) {
+    const slong count = index[e + 1] - index[e];
+    const double logRadius = (height[e] - height[e + 1]) / static_cast<double>(count);
+    const double whole = std::floor(logRadius);
+    const double scale = std::exp2(logRadius - whole);
+    for (slong t = 0; t < count; ++t) {
+      const double angle = 2 * std::numbers::pi * (static_cast<double>(t) / static_cast<double>(count) +
+                                        static_cast<double>(index[e]) / static_cast<double>(n)) + 0.7;
+      acb_set_d_d(start + placed, scale * std::cos(angle), scale * std::sin(angle));
+      acb_mul_2exp_si(start + placed, start + placed, static_cast<slong>(whole));
+      ++placed;
+    }
+  }
+}
+
+// One attempt at `precision`: every root of h isolated in its own ball, the real ones proven real
+// and made exactly real. The balls start from `roots` (from the last attempt, or the start).
+bool isolateRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
+  const slong n = fmpz_poly_degree(h);
+  acb_poly_t ball;
+  acb_poly_init(ball);
+  acb_poly_set_fmpz_poly(ball, h, precision);
+  const slong isolated = acb_poly_find_roots(roots, ball, roots, 4 * n + 64, precision);
+  bool done = isolated == n && acb_poly_validate_real_roots(roots, ball, precision) != 0;
+  acb_poly_clear(ball);
+  if (done) {
+    for (slong i = 0; i < n; ++i) {
+      if (arb_contains_zero(acb_imagref(roots + i))) arb_zero(acb_imagref(roots + i));
+    }
+  }
+  return done;
+}
+
 // The distinct roots of one square-free factor, every part pinned.
 void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<DistinctRoot>& out) {
-  const slong degree = fmpz_poly_degree(factor);
-  acb_ptr roots = _acb_vec_init(degree);
+  // A zero root is a factor x of its own (the factor is square-free): exact, and left out of h.
+  fmpz_poly_t h;
+  fmpz_poly_init(h);
+  if (fmpz_is_zero(factor->coeffs)) {
+    out.push_back(DistinctRoot{0.0, 0.0, true, multiplicity});
+    fmpz_poly_shift_right(h, factor, 1);
+  } else {
+    fmpz_poly_set(h, factor);
+  }
+  const slong degree = fmpz_poly_degree(h);
+  acb_ptr roots = _acb_vec_init(std::max<slong>(degree, 1));
+  if (degree > 0) newtonPolygonStart(roots, h);
   std::vector<DistinctRoot> found;
-  for (slong precision = kStartPrecision;; precision *= 2) {
-    arb_fmpz_poly_complex_roots(roots, factor, 0, precision);
+  for (slong precision = kStartPrecision; degree > 0; precision *= 2) {
+    if (!isolateRoots(roots, h, precision)) continue;
     found.clear();
     bool all = true;
     const bool last = precision >= kPrecisionCap;
@@ -123,7 +194,7 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
       DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
       if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
       bool reDone = pinned(acb_realref(z), precision, root.re);
-      if (!reDone && root.real) reDone = tieResolved(acb_realref(z), factor, precision, root.re);
+      if (!reDone && root.real) reDone = tieResolved(acb_realref(z), h, precision, root.re);
       bool imDone = root.real || pinned(acb_imagref(z), precision, root.im);
       if ((last && !root.real) || lastForReal) {
         // Still on a midpoint: the midpoint itself, rounded to even from the ball's centre.
@@ -136,7 +207,8 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
     }
     if (all) break;
   }
-  _acb_vec_clear(roots, degree);
+  _acb_vec_clear(roots, std::max<slong>(degree, 1));
+  fmpz_poly_clear(h);
   out.insert(out.end(), found.begin(), found.end());
 }
 

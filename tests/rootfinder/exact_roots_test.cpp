@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -288,6 +289,48 @@ TEST(Ties, ARootOnAMidpointRoundsToEven) {
     EXPECT_EQ(roots[0].re, c.re);
     EXPECT_EQ(roots[0].im, c.im);
   }
+}
+
+// Coefficients hundreds of orders of magnitude apart put the roots just as far apart; each root
+// is still within a few units of its last place, by the Newton correction P(z) / P'(z) taken in
+// long double. (Searched for from points on one circle, such roots took minutes; the test's time
+// limit would catch that.)
+TEST(SpreadCoefficients, GiveEveryRoot) {
+  std::mt19937 random(5);
+  int solved = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    const int degree = 10;
+    ExactStageArray stage{};
+    std::vector<long double> value(degree + 1);
+    for (int k = 0; k <= degree; ++k) {
+      const auto digits = static_cast<std::int64_t>(1 + random() % 999) * (random() % 2 == 0 ? 1 : -1);
+      const int exponent = static_cast<int>(random() % 601) - 300;
+      stage[k] = ExactStageCoefficient{digits, exponent, 0};
+      value[k] = std::strtold(decimalText(digits, exponent).c_str(), nullptr);
+    }
+    ExactRootArray roots{};
+    try {
+      roots = exactRoots(stage, degree);
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number, kOverflow);  // a root beyond the double range
+      continue;
+    }
+    ++solved;
+    for (int i = 0; i < degree; ++i) {
+      // long double's range holds every term.
+      const std::complex<long double> z(roots[i].re, roots[i].im);
+      std::complex<long double> p = 0;
+      std::complex<long double> derivative = 0;
+      for (int k = degree; k >= 0; --k) {
+        derivative = derivative * z + p;
+        p = p * z + value[k];
+      }
+      // A root below the double range is 0 or a subnormal, off by up to half the smallest one.
+      const long double allowed = 1E-14L * std::abs(z) + 0x1p-1075L;
+      EXPECT_LE(std::abs(p / derivative), allowed) << "trial " << trial << " root " << i;
+    }
+  }
+  EXPECT_GT(solved, 10);
 }
 
 TEST(Rows, SameTableRowReadsTheShownTexts) {
