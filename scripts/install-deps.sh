@@ -20,6 +20,8 @@ for extra in "$@"; do
       need libbenchmark-dev /usr/include/benchmark/benchmark.h
       need libgsl-dev /usr/include/gsl/gsl_poly.h
       need libeigen3-dev /usr/include/eigen3/Eigen/Core
+      # The certified peer of the exact stage.
+      need libpari-dev /usr/include/x86_64-linux-gnu/pari/pari.h
       command -v valgrind >/dev/null || want+=(valgrind) ;;
     fuzz)
       command -v clang++ >/dev/null || want+=(clang)
