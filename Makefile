@@ -1,10 +1,16 @@
 # make run: build and start the program; make test: install what is missing, build, run every test,
 # then the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, then every
 # fuzz target for TEST_FUZZ_SECONDS (default 15) each.
+# make install / make uninstall: the program, its exact stage and its manual page under PREFIX
+# (default /usr/local), below DESTDIR when it is set; make deb: the Debian package, installing to /usr.
 JOBS ?= $(shell nproc)
 CMAKE ?= cmake
+CPACK ?= cpack
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: run build test test-plain test-sanitize test-fuzz bench fuzz check-valgrind clean
+.PHONY: run build install uninstall deb test test-plain test-install test-sanitize test-fuzz bench fuzz \
+	check-valgrind clean
 
 run: build
 	./build/release/src/main/wurzelix
@@ -14,13 +20,28 @@ build:
 	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWURZELIX_TESTS=OFF >/dev/null
 	$(CMAKE) --build build/release -j $(JOBS) --target wurzelix
 
-test: test-plain test-sanitize test-fuzz
+install: build
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install build/release --prefix "$(PREFIX)" --strip
+
+uninstall: build
+	CMAKE="$(CMAKE)" ./scripts/uninstall.sh build/release "$(DESTDIR)" "$(PREFIX)"
+
+deb: build
+	./scripts/install-deps.sh deb
+	cd build/release && $(CPACK) -G DEB
+
+test: test-plain test-install test-sanitize test-fuzz
 
 test-plain:
 	./scripts/install-deps.sh
 	$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# Installs into a temporary folder and builds the package, then runs the program from both.
+test-install:
+	./scripts/install-deps.sh deb man
+	./scripts/check-install.sh
 
 test-sanitize:
 	./scripts/install-deps.sh

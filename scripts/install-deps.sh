@@ -26,6 +26,11 @@ for extra in "$@"; do
     fuzz)
       command -v clang++ >/dev/null || want+=(clang)
       need libclang-rt-14-dev /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a ;;
+    deb) # CPack's package: dpkg-shlibdeps names the run-time packages, file finds what it reads
+      command -v dpkg-shlibdeps >/dev/null || want+=(dpkg-dev)
+      command -v file >/dev/null || want+=(file) ;;
+    man)
+      command -v man >/dev/null || want+=(man-db) ;;
     valgrind)
       command -v valgrind >/dev/null || want+=(valgrind) ;;
   esac

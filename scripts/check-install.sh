@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# shellcheck disable=SC2016 # the single-quoted $ORIGIN and bash -c bodies are meant literally
+# Installs the program into an empty scratch folder and builds the Debian package, then runs a pipe
+# pass with a triple root from each place: from another working directory, through a symlink, as
+# `wurzelix` on the PATH, and after the tree has moved. The exact stage must load from the installed
+# lib/wurzelix: a copy of the program without it must fail. Then uninstalls and checks the folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# The make runs below are its own, not part of a caller's: no jobserver, no flags passed down.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+make=make
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "check-install: $*" >&2
+  failures=$((failures + 1))
+}
+
+# (x - 1)^3: every pass loads the exact stage, and a multiple root is where its roots show.
+triple_root=$'3\n1\n-3\n3\n-1\n'
+triple_row='^█ +x0 [123] \(reell\) +1\.000000 +0\.000000 \* i +█$'
+
+# expect_triple_root LABEL COMMAND...: one pipe pass, ended by the end of input at the question.
+expect_triple_root() {
+  local label=$1 out status=0
+  shift
+  out=$(printf '%s' "$triple_root" | env -u LD_LIBRARY_PATH "$@" 2>&1) || status=$?
+  local rows
+  rows=$(grep -cE "$triple_row" <<<"$out" || true)
+  if [ "$status" -ne 0 ] || [ "$rows" -ne 3 ]; then
+    fail "$label: status $status, $rows of 3 rows of the triple root 1"
+    grep -E 'x0|Modul' <<<"$out" >&2 || true
+  else
+    echo "ok: $label"
+  fi
+}
+
+# expect_files ROOT FILE...: ROOT holds exactly these files, nothing more.
+expect_files() {
+  local root=$1 have want
+  shift
+  have=$(cd "$root" && find . \( -type f -o -type l \) -printf '%P\n' | sort)
+  want=$(printf '%s\n' "$@" | sort)
+  if [ "$have" != "$want" ]; then
+    fail "files under $root differ from what is expected:"
+    diff <(echo "$want") <(echo "$have") >&2 || true
+  fi
+}
+
+installed=(usr/bin/wurzelix usr/lib/wurzelix/libwurzelix-exact.so usr/share/man/man1/wurzelix.1)
+
+## make install DESTDIR=... PREFIX=/usr
+dest=$scratch/dest
+mkdir "$dest"
+"$make" -s install DESTDIR="$dest" PREFIX=/usr >/dev/null
+expect_files "$dest" "${installed[@]}"
+runpath=$(readelf -d "$dest/usr/bin/wurzelix" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
+[ "$runpath" = '$ORIGIN/../lib/wurzelix' ] || fail "installed run path is '$runpath'"
+
+program=$dest/usr/bin/wurzelix
+expect_triple_root "installed, from its own folder" bash -c 'cd "$1" && ./wurzelix' _ "$dest/usr/bin"
+expect_triple_root "installed, from another working directory" bash -c 'cd / && "$1"' _ "$program"
+mkdir "$scratch/links"
+ln -s "$program" "$scratch/links/wurzelix"
+# $ORIGIN is the folder of the program's real file, not of the link.
+expect_triple_root "installed, through a symlink" bash -c 'cd / && "$1"' _ "$scratch/links/wurzelix"
+expect_triple_root "installed, as wurzelix on the PATH" \
+  bash -c 'cd / && PATH="$1:$PATH" && wurzelix' _ "$dest/usr/bin"
+expect_triple_root "installed, as a symlink on the PATH" \
+  bash -c 'cd / && PATH="$1:$PATH" && wurzelix' _ "$scratch/links"
+
+# Without its lib/wurzelix beside it the program cannot find the stage: the run above used that one.
+mkdir -p "$scratch/alone/bin"
+cp "$program" "$scratch/alone/bin/"
+status=0
+out=$(printf '%s' "$triple_root" | env -u LD_LIBRARY_PATH "$scratch/alone/bin/wurzelix" 2>&1) ||
+  status=$?
+if [ "$status" -ne 5 ] || ! grep -q 'Unzulässiger Funktionsaufruf in Modul WURZELIX' <<<"$out"; then
+  fail "a program without its stage ended with status $status, not 5 with its report"
+fi
+
+# The tree moves as a whole.
+mv "$dest/usr" "$scratch/moved"
+expect_triple_root "installed tree, moved" "$scratch/moved/bin/wurzelix"
+mv "$scratch/moved" "$dest/usr"
+
+## The manual page
+page=$dest/usr/share/man/man1/wurzelix.1
+warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1 || true)
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+# Wide enough that no paragraph breaks; blanks squeezed, since the text is justified.
+text=$(LC_ALL=C.UTF-8 MANPAGER=cat MANWIDTH=1000 man -l "$page" 2>/dev/null | tr -s ' ' || true)
+for want in 'wurzelix - all roots' 'EXIT STATUS' 'PIPE MODE' 'Überlauf' 'Unzulässiger Funktionsaufruf' \
+  'Eingabe nach Dateiende' 'Ctrl+T'; do
+  grep -qF -- "$want" <<<"$text" || fail "man -l does not show '$want'"
+done
+
+## make uninstall: exactly what was installed goes, other files stay
+touch "$dest/usr/bin/other-program"
+"$make" -s uninstall DESTDIR="$dest" PREFIX=/usr >/dev/null
+expect_files "$dest" usr/bin/other-program
+[ ! -e "$dest/usr/lib/wurzelix" ] || fail "uninstall leaves usr/lib/wurzelix"
+
+## make deb
+rm -f build/release/wurzelix_*.deb
+"$make" -s deb >/dev/null
+deb=$(ls build/release/wurzelix_*_amd64.deb)
+info=$(dpkg-deb --info "$deb")
+echo "$info"
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = wurzelix ] || fail "package name is '$(field Package)'"
+depends=$(field Depends)
+# The run-time packages that own the libraries the stage loads, never their -dev packages.
+stage=build/release/lib/libwurzelix-exact.so
+for lib in libflint.so libflint-arb.so; do
+  path=$(ldd "$stage" | awk -v lib="$lib" 'index($1, lib ".") == 1 { print $3 }')
+  [ -n "$path" ] || { fail "the stage does not link $lib"; continue; }
+  owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n1 | cut -d: -f1) ||
+    owner=$(dpkg -S "$path" | head -n1 | cut -d: -f1)
+  grep -qE "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner (for $lib): $depends"
+done
+grep -q -- '-dev' <<<"$depends" && fail "Depends names a -dev package: $depends"
+contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
+[ "$contents" = "$(printf '%s\n' "${installed[@]}" | sort)" ] ||
+  fail "package contents differ: $contents"
+unpacked=$scratch/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+expect_triple_root "package, unpacked" bash -c 'cd / && "$1"' _ "$unpacked/usr/bin/wurzelix"
+ln -s "$unpacked/usr/bin/wurzelix" "$scratch/links/from-package"
+expect_triple_root "package, through a symlink" bash -c 'cd / && "$1"' _ "$scratch/links/from-package"
+
+## dpkg -i, where the machine allows it without being touched: as root, in a mount namespace of
+# its own whose /usr, /var and /etc are overlays on scratch folders that vanish with it. The
+# FLINT and Arb -dev packages are removed there first, so only the run-time libraries remain.
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  mkdir "$scratch/overlay"
+  status=0
+  read -r -d '' namespace <<'NAMESPACE' || true
+set -euo pipefail
+overlay=$1 deb=$2
+# 77: this machine cannot stack the overlays (a container's own root may be one).
+mount --make-rprivate / || exit 77
+for dir in usr var etc; do
+  mkdir -p "$overlay/$dir.upper" "$overlay/$dir.work"
+  mount -t overlay overlay \
+    -o "lowerdir=/$dir,upperdir=$overlay/$dir.upper,workdir=$overlay/$dir.work" "/$dir"
+done
+dev=$(dpkg-query -W -f '${Package} ${Status}\n' libflint-dev libflint-arb-dev 2>/dev/null |
+  awk '/ installed$/ { print $1 }')
+[ -z "$dev" ] || dpkg --purge --force-depends $dev >/dev/null
+[ ! -e /usr/lib/x86_64-linux-gnu/libflint.so ] || { echo "libflint.so is still there"; exit 1; }
+dpkg -i "$deb" >/dev/null
+cd /
+printf '3\n1\n-3\n3\n-1\n' | env -u LD_LIBRARY_PATH wurzelix
+dpkg -r wurzelix >/dev/null
+[ ! -e /usr/bin/wurzelix ] && [ ! -e /usr/lib/wurzelix ] || { echo "dpkg -r leaves files"; exit 1; }
+NAMESPACE
+  out=$(unshare -m bash -c "$namespace" _ "$scratch/overlay" "$(readlink -f "$deb")" 2>&1) ||
+    status=$?
+  rows=$(grep -cE "$triple_row" <<<"$out" || true)
+  if [ "$status" -eq 77 ]; then
+    echo "skipped: dpkg -i (no overlay mounts here)"
+  elif [ "$status" -ne 0 ] || [ "$rows" -ne 3 ]; then
+    fail "package installed with dpkg -i: status $status, $rows of 3 rows"
+    grep -vE '^█' <<<"$out" >&2 || true
+  else
+    echo "ok: package installed with dpkg -i and removed, with the run-time libraries only"
+  fi
+else
+  echo "skipped: dpkg -i (needs root and a mount namespace of its own)"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "check-install: $failures failure(s)" >&2
+  exit 1
+fi
+echo "check-install: all passed"
