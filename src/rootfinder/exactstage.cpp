@@ -268,7 +268,6 @@ extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const E
   }
   fmpz_poly_factor_clear(factors);
   fmpz_poly_clear(polynomial);
-  flint_cleanup();
 
   // Complex pairs by descending real part, then the real roots descending.
   std::sort(distinct.begin(), distinct.end(), [](const DistinctRoot& a, const DistinctRoot& b) {
