@@ -168,6 +168,58 @@ bool isolateRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
   return done;
 }
 
+// The roots of a quadratic a x^2 + b x + c with b^2 - 4ac != 0 as balls at `precision`, from the
+// formula: a pair (-b +- i sqrt(4ac - b^2)) / 2a, or two real roots (-b +- sqrt(b^2 - 4ac)) / 2a,
+// exactly real. Cheaper than the iteration for the commonest factor there is.
+void quadraticRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
+  fmpz_t discriminant, product;
+  fmpz_init(discriminant);
+  fmpz_init(product);
+  fmpz_mul(discriminant, h->coeffs + 1, h->coeffs + 1);
+  fmpz_mul(product, h->coeffs + 2, h->coeffs);
+  fmpz_submul_ui(discriminant, product, 4);
+  const bool pair = fmpz_sgn(discriminant) < 0;
+  fmpz_abs(discriminant, discriminant);
+  arb_t root, twiceLead, minusB;
+  arb_init(root);
+  arb_init(twiceLead);
+  arb_init(minusB);
+  arb_set_fmpz(root, discriminant);
+  arb_sqrt(root, root, precision);
+  arb_set_fmpz(twiceLead, h->coeffs + 2);
+  arb_mul_2exp_si(twiceLead, twiceLead, 1);
+  arb_set_fmpz(minusB, h->coeffs + 1);
+  arb_neg(minusB, minusB);
+  if (pair) {
+    arb_div(acb_realref(roots), minusB, twiceLead, precision);
+    arb_div(acb_imagref(roots), root, twiceLead, precision);
+    arb_abs(acb_imagref(roots), acb_imagref(roots));
+    acb_conj(roots + 1, roots);
+  } else {
+    arb_add(acb_realref(roots), minusB, root, precision);
+    arb_div(acb_realref(roots), acb_realref(roots), twiceLead, precision);
+    arb_sub(acb_realref(roots + 1), minusB, root, precision);
+    arb_div(acb_realref(roots + 1), acb_realref(roots + 1), twiceLead, precision);
+    arb_zero(acb_imagref(roots));
+    arb_zero(acb_imagref(roots + 1));
+  }
+  arb_clear(root);
+  arb_clear(twiceLead);
+  arb_clear(minusB);
+  fmpz_clear(discriminant);
+  fmpz_clear(product);
+}
+
+// Every root of h in its own ball at `precision`, the real ones exactly real; false when the
+// iteration has not isolated them yet.
+bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
+  if (fmpz_poly_degree(h) == 2) {
+    quadraticRoots(roots, h, precision);
+    return true;
+  }
+  return isolateRoots(roots, h, precision);
+}
+
 // The distinct roots of one square-free factor, every part pinned.
 void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<DistinctRoot>& out) {
   // A zero root is a factor x of its own (the factor is square-free): exact, and left out of h.
@@ -181,10 +233,10 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   }
   const slong degree = fmpz_poly_degree(h);
   acb_ptr roots = _acb_vec_init(std::max<slong>(degree, 1));
-  if (degree > 0) newtonPolygonStart(roots, h);
+  if (degree > 2) newtonPolygonStart(roots, h);
   std::vector<DistinctRoot> found;
   for (slong precision = kStartPrecision; degree > 0; precision *= 2) {
-    if (!isolateRoots(roots, h, precision)) continue;
+    if (!rootsAt(roots, h, precision)) continue;
     found.clear();
     bool all = true;
     const bool last = precision >= kPrecisionCap;
