@@ -23,7 +23,7 @@
 #include <curses.h>
 #endif
 
-#include "mainloop.h"
+#include "dialogue.h"
 #include "terminal_parts.h"
 
 namespace {

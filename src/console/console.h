@@ -61,6 +61,9 @@ void putTextByCharacter(std::string_view text);
 // Cursor to column 1 of the next row, scrolling rows 1..49 at the bottom.
 void endLine();
 
+// The character of the Esc key, which also stands for the end of input.
+constexpr char kEsc = '\x1b';
+
 // Waits for one key and gives its character (0 for keys without one); nothing is echoed.
 std::string readKey();
 

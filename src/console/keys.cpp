@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr char kEsc = '\x1b';
 constexpr std::uint8_t kBackspace = 8;
 constexpr char kBell = '\a';
 // UTF-8 of the C1 controls a terminal may send in their 8-bit form: 0xC2 and the control.

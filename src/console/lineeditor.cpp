@@ -23,7 +23,6 @@ constexpr std::uint8_t kCtrlN = 14;  // end
 constexpr std::uint8_t kCtrlR = 18;  // insert mode
 constexpr std::uint8_t kCtrlT = 20;  // function-key line
 constexpr std::uint8_t kCtrlU = 21;  // delete all
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kCtrlBackslash = 28;  // right
 constexpr std::uint8_t kCtrlBracket = 29;    // left
 constexpr std::uint8_t kCtrlCaret = 30;      // bell

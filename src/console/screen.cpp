@@ -203,7 +203,7 @@ std::string readKey() {
   if (displayKind() == DisplayKind::Stream) dumpScreen();
   for (;;) {
     const std::optional<Key> key = nextKey();
-    if (!key) return std::string(1, '\x1b');  // the end of input ends the program as Esc does
+    if (!key) return std::string(1, kEsc);  // the end of input ends the program as Esc does
     const std::optional<std::uint8_t> character = keyCharacter(*key);
     if (!character || *character == 253) continue;
     if (linesFromStream() && (*character == '\r' || *character == '\n')) {

@@ -95,11 +95,12 @@ void echoPolynomial() {
   }
 }
 
-void showRoots() {
+namespace {
+
+// The headings and one row per root, each classified; gives the row of the last root.
+int showRootTable() {
   static constexpr std::string_view kRootRowPicture =
       "    x0##                 ##########.######       #########.###### * i";
-  findRoots(data.coefficients, data.exactCoefficients, data.rootReal, data.rootImag, data.degree,
-            data.epsilon);
   endLine();
   endLine();
   locate(std::nullopt, 4);
@@ -125,7 +126,11 @@ void showRoots() {
     lastTableRow = cursorRow();
     endLine();
   }
+  return lastTableRow;
+}
 
+// The hints below a table whose last root stands at `lastTableRow`; gives the question's row.
+int showHints(int lastTableRow) {
   // The hints normally stand at row 41 and the question at 48. A table that reaches row 40 would
   // have its last roots hidden under them, so then both follow the table, one empty row apart.
   const bool followTable = lastTableRow >= kHintRow - 1;
@@ -146,10 +151,15 @@ void showRoots() {
   putLine("- Bei mehrfachen reellen Nullstellen bildet die x-Achse eine Tangente");
   locate(std::nullopt, 8);
   putLine("des Graphen (z.B. beruehrt der Graph die x-Achse ohne sie zu schneiden)");
-  if (followTable) {
-    endLine();
-    data.continuationRow = cursorRow();
-  } else {
-    data.continuationRow = kPromptRow;
-  }
+  if (!followTable) return kPromptRow;
+  endLine();
+  return cursorRow();
+}
+
+}  // namespace
+
+int showRoots() {
+  findRoots(data.coefficients, data.exactCoefficients, data.rootReal, data.rootImag, data.degree,
+            data.epsilon);
+  return showHints(showRootTable());
 }

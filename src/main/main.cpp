@@ -1,25 +1,24 @@
 // Wurzelix: all roots of a polynomial of degree 2 to 10, typed at the keyboard.
 #include <new>
 
-#include "console.h"
+#include "dialogue.h"
 #include "failures.h"
-#include "mainloop.h"
 
 // Status 0 only for the end by Esc (or the end of input at the closing question, which reads as
 // Esc); a fatal error ends with its number, an interruption with 130.
 int main() {
   try {
-    startConsole();
+    startProgram();
     runProgram();
-    endConsole();
+    endProgram();
   } catch (const RunError& error) {
-    endAfterRunError(error);
+    endProgramAfterRunError(error);
     return exitStatusFor(error.number);
   } catch (const Interruption&) {
-    endAfterInterruption();
+    endProgramAfterInterruption();
     return kInterruptedExitStatus;
   } catch (const std::bad_alloc&) {
-    endAfterRunError(RunError{kOutOfStringSpace, 0, 0});
+    endProgramAfterRunError(RunError{kOutOfStringSpace, 0, 0});
     return exitStatusFor(kOutOfStringSpace);
   }
   return 0;

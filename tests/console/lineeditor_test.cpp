@@ -30,7 +30,7 @@ const Key kAltX = Key{KeyName::AltCharacter, 'x', KeyModifier::None};
 const Key kBackspace = characterKey(8);
 const Key kTab = characterKey(9);
 const Key kEnter = characterKey(13);
-const Key kEsc = characterKey(27);
+const Key kEscKey = characterKey(27);
 Key ctrl(char letter) { return characterKey(static_cast<std::uint8_t>(letter - 'A' + 1)); }
 
 using Part = std::variant<std::string, Key>;
@@ -137,8 +137,8 @@ const std::vector<EditCase> kEditCases = {
     {"word characters are letters and digits only", {"a\x84" "b1_c", kWordBack}, "a\x84" "b1_c", 5, false, "a\x84" "b1_c"},
     {"Ctrl+End deletes to the end", {"abcdef", kHome, kRight, kRight, kCtrlEnd}, "ab", 2, false, "ab    "},
     {"Ctrl+E is Ctrl+End and switches insert off", {"abcd", kLeft, kInsert, ctrl('E')}, "abc", 3, false, "abc "},
-    {"Esc deletes the whole entry", {"abcd", kLeft, kEsc}, "", 0, false, "    "},
-    {"Esc does not end the input", {"abcd", kEsc, "xy"}, "xy", 2, false, "xy  "},
+    {"Esc deletes the whole entry", {"abcd", kLeft, kEscKey}, "", 0, false, "    "},
+    {"Esc does not end the input", {"abcd", kEscKey, "xy"}, "xy", 2, false, "xy  "},
     {"Ctrl+U is Esc and switches insert off", {"ab", kInsert, ctrl('U')}, "", 0, false, "  "},
     {"Tab to the next multiple of 8", {"abc", kTab, "x"}, "abc     x", 9, false, "abc     x"},
     {"Tab at a multiple of 8 gives 8 blanks", {kTab, "x"}, "        x", 9, false, "        x"},
@@ -278,7 +278,7 @@ TEST(LineEditorTest, TwoRowEntryRunsOnAndIsEditedAcrossTheRowEnd) {
   // Esc blanks the cells on both rows.
   prepareScreen();
   locate(kRow, 70);
-  EXPECT_EQ(edit(keysOf({typed, kEsc, kEnter})), "");
+  EXPECT_EQ(edit(keysOf({typed, kEscKey, kEnter})), "");
   EXPECT_EQ(rowText(kRow).substr(60), "........." + std::string(11, ' '));
   EXPECT_EQ(rowText(kRow + 1).substr(0, 10), "         .");
   expectCursor(kRow, 70, "after Esc");

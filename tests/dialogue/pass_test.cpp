@@ -6,7 +6,6 @@
 
 #include "console_internal.h"
 #include "dialogue.h"
-#include "mainloop.h"
 
 namespace {
 

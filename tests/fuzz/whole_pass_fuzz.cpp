@@ -13,7 +13,6 @@
 #include "dialogue.h"
 #include "failures.h"
 #include "fuzz_keys.h"
-#include "mainloop.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-#include "mainloop.h"
-
+// The program's only loop: frame, dialog, echo, roots, and the one-key question.
 #include <string>
 
 #include "console.h"
@@ -15,9 +14,16 @@ static_assert(kTitleText.size() == 67);
 constexpr std::string_view kContinuationPrompt =
     " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
 static_assert(kContinuationPrompt.size() == 63);
-constexpr char kEsc = 27;
 
 }  // namespace
+
+void startProgram() { startConsole(); }
+
+void endProgram() { endConsole(); }
+
+void endProgramAfterRunError(const RunError& error) { endAfterRunError(error); }
+
+void endProgramAfterInterruption() { endAfterInterruption(); }
 
 void drawFrame() {
   setColor(4, 7);
@@ -42,8 +48,8 @@ void drawFrame() {
   setColor(0, 7);
 }
 
-bool askContinue() {
-  locate(dialogueData().continuationRow, 10);
+bool askContinue(int row) {
+  locate(row, 10);
   setColor(15, 9);
   putText(kContinuationPrompt);
   endLine();
@@ -53,13 +59,14 @@ bool askContinue() {
 void runProgram() {
   DialogueData& data = dialogueData();
   setTextMode(kColumns, kRows);
+  int questionRow = 0;
   do {
     drawFrame();
     readPolynomial();
     data.epsilon = 1E-9;
     echoPolynomial();
-    showRoots();
-  } while (askContinue());
+    questionRow = showRoots();
+  } while (askContinue(questionRow));
   setColor(7, 0);
   locate(std::nullopt, 20);
 }
