@@ -3,7 +3,8 @@
 // stays in the full-row state while a key is awaited.
 #include <string>
 
-#include "console_internal.h"
+#include "key_input.h"
+#include "screen_model.h"
 
 namespace {
 

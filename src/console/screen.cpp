@@ -1,13 +1,11 @@
 // The screen model and the console operations on it. Pure state: the backend only shows it.
-#include <chrono>
-#include <thread>
+#include <string>
 
-#include "console_internal.h"
+#include "screen_model.h"
 
 namespace {
 
 ConsoleState state;
-std::deque<Key> typedAhead;
 
 Cell& cellAt(int row, int column) {
   return state.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
@@ -52,28 +50,12 @@ void writeFunctionKeyRow() {
 
 ConsoleState& consoleState() { return state; }
 
-void resetConsole() {
-  state = ConsoleState{};
-  typedAhead.clear();
-}
-
 std::uint8_t attributeFor(int foreground, int background) {
   return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
                                    (foreground >= 16 ? 0x80 : 0));
 }
 
 // --- Text screen ---------------------------------------------------------------------------------
-
-void setTextMode(int columns, int rows) {
-  if (columns != kColumns || rows != kRows) raiseRunError(kIllegalFunctionCall);
-  if (state.textModeSet) return;
-  if (!provideTextMode()) raiseRunError(kIllegalFunctionCall);
-  for (auto& row : state.cells) row.fill(Cell{' ', 0x07});
-  state.row = 1;
-  state.column = 1;
-  state.cursorShape = CursorShape::Hidden;
-  state.textModeSet = true;
-}
 
 void setColor(int foreground) { setColor(foreground, state.background); }
 
@@ -152,106 +134,4 @@ void plainOutput(std::string_view text) {
       }
     }
   }
-}
-
-// --- Keys ----------------------------------------------------------------------------------------
-
-std::optional<std::uint8_t> keyCharacter(const Key& key) {
-  switch (key.name) {
-    case KeyName::Character:
-      return key.code;
-    case KeyName::Unknown:
-      return std::nullopt;
-    default:
-      return std::uint8_t{0};
-  }
-}
-
-void scriptKeys(std::span<const Key> keys) { typedAhead.insert(typedAhead.end(), keys.begin(), keys.end()); }
-
-std::optional<Key> nextKey() {
-  presentScreen();
-  if (typedAhead.empty()) {
-    std::vector<Key> keys;
-    if (displayKind() == DisplayKind::None || !readKeysFromDisplay(keys)) return std::nullopt;
-    typedAhead.insert(typedAhead.end(), keys.begin(), keys.end());
-    if (typedAhead.empty()) return nextKey();
-  }
-  const Key key = typedAhead.front();
-  typedAhead.pop_front();
-  return key;
-}
-
-void discardTypedAhead() {
-  typedAhead.clear();
-  if (displayKind() == DisplayKind::Terminal) {
-    discardDisplayInput();
-  }
-}
-
-bool takeTypedAheadIf(const Key& key) {
-  if (typedAhead.empty() || typedAhead.front() != key) return false;
-  typedAhead.pop_front();
-  return true;
-}
-
-bool linesFromStream() { return displayKind() == DisplayKind::Stream && !inputIsTerminal(); }
-
-void ringBell() { displayBell(); }
-
-std::string readKey() {
-  if (displayKind() == DisplayKind::Stream) dumpScreen();
-  for (;;) {
-    const std::optional<Key> key = nextKey();
-    if (!key) return std::string(1, kEsc);  // the end of input ends the program as Esc does
-    const std::optional<std::uint8_t> character = keyCharacter(*key);
-    if (!character || *character == 253) continue;
-    if (linesFromStream() && (*character == '\r' || *character == '\n')) {
-      if (*character == '\r') takeTypedAheadIf(characterKey('\n'));  // CR LF from a stream is one Enter
-      return std::string(1, '\r');
-    }
-    return std::string(1, static_cast<char>(*character));
-  }
-}
-
-// --- Start and end -------------------------------------------------------------------------------
-
-void startConsole() { startDisplay(); }
-
-void endConsole() {
-  presentScreen();
-  stopDisplay();
-}
-
-namespace {
-
-void keyPromptAndWait() {
-  if (!inputAndOutputAreTerminal()) return;
-  plainOutput("\r\n" + keyPromptText());
-  presentScreen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  discardTypedAhead();
-  nextKey();  // any key ends the wait, Ctrl+C included; it is not echoed
-  plainOutput("\r\n");
-}
-
-}  // namespace
-
-void endAfterRunError(const RunError& error) {
-  state.endingAfterFailure = true;
-  plainOutput("\r\n" + reportLine(error) + "\r\n");
-  keyPromptAndWait();
-  if (displayKind() == DisplayKind::Stream) dumpScreen();
-  const bool terminal = displayKind() == DisplayKind::Terminal;
-  endConsole();
-  if (terminal) writeAfterRestore(cp437ToUtf8(reportLine(error)) + "\n");
-}
-
-void endAfterInterruption() {
-  state.endingAfterFailure = true;
-  discardTypedAhead();
-  plainOutput(interruptionText());
-  keyPromptAndWait();
-  if (displayKind() == DisplayKind::Stream) dumpScreen();
-  endConsole();
 }

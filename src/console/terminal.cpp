@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display_backend.h"
 #include "terminal_parts.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console_internal.h"
+#include "key_input.h"
+#include "screen_model.h"
 
 // --- Code page 437 -------------------------------------------------------------------------------
 
@@ -19,6 +20,9 @@ char32_t cp437Glyph(std::uint8_t code);
 // The code page 437 code showing `codePoint` as a printable character (32..126, 128..255);
 // nullopt when code page 437 has no such character.
 std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint);
+
+// Code page 437 text as UTF-8, every code as its glyph (219 is U+2588, 132 is U+00E4).
+std::string cp437ToUtf8(std::string_view text);
 
 // Appends the UTF-8 form of `codePoint`.
 void appendUtf8(std::string& out, char32_t codePoint);

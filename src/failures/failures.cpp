@@ -6,8 +6,6 @@
 
 namespace {
 
-bool windowOpen = false;
-
 struct MessageEntry {
   RunErrorNumber number;
   const char* text;  // code page 437
@@ -50,7 +48,6 @@ std::string hex4(std::uint16_t value) {
 }  // namespace
 
 void raiseRunError(RunErrorNumber number, std::source_location where) {
-  windowOpen = false;
   throw RunError{number, fileTag(where.file_name()), static_cast<std::uint16_t>(where.line())};
 }
 
@@ -73,7 +70,3 @@ std::string reportLine(const RunError& error) {
 std::string keyPromptText() { return "Beliebige Taste zum Fortsetzen dr\x81" "cken"; }
 
 std::string interruptionText() { return "*Unterbrochen*"; }
-
-void openConversionWindow() { windowOpen = true; }
-void closeConversionWindow() { windowOpen = false; }
-bool conversionWindowOpen() { return windowOpen; }

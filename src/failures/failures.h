@@ -34,8 +34,7 @@ constexpr int kInterruptedExitStatus = 130;
 // which failure ended the run; never 0 (255 for a number that does not fit a status).
 int exitStatusFor(RunErrorNumber number);
 
-// Raises run-time error `number`; never returns. Inside the conversion window the window is closed
-// first, so the line input that opened it gets the error back.
+// Raises run-time error `number`; never returns.
 [[noreturn]] void raiseRunError(RunErrorNumber number,
                                 std::source_location where = std::source_location::current());
 
@@ -54,8 +53,3 @@ std::string keyPromptText();
 
 // "*Unterbrochen*".
 std::string interruptionText();
-
-// The window around the conversion of a typed line.
-void openConversionWindow();
-void closeConversionWindow();
-bool conversionWindowOpen();

@@ -6,7 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "console_internal.h"
+#include "key_input.h"
+#include "screen_model.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console_internal.h"
+#include "key_input.h"
+#include "screen_model.h"
 
 namespace {
 
@@ -213,14 +214,6 @@ TEST(ParseNumberTest, TableOfEntries) {
   }
 }
 
-TEST(ParseNumberTest, ConversionErrorsLeaveTheWindowAsItWas) {
-  // parseNumber raises through raiseRunError, which closes an open window.
-  openConversionWindow();
-  EXPECT_EQ(convert("1E400", kDouble).result, kOver);
-  EXPECT_FALSE(conversionWindowOpen());
-  closeConversionWindow();
-}
-
 // Every decimal of up to 18 digits, over the whole exponent range, gives the correctly rounded
 // double; glibc's strtod is correctly rounded and serves as the reference.
 TEST(ParseNumberTest, DecimalsAreRoundedOnceToTheNearestDouble) {
@@ -393,7 +386,6 @@ TEST_F(InputNumberTest, RejectedEntriesLeaveTheirRows) {
     EXPECT_EQ(rowText(9 + shift), padded(1, kDegreePrompt + "5")) << c.firstEntry;
     EXPECT_EQ(consoleState().row, 10 + shift);
     EXPECT_EQ(consoleState().column, 1);
-    EXPECT_FALSE(conversionWindowOpen());
   }
 }
 
@@ -465,7 +457,6 @@ TEST_F(InputNumberTest, InputThatEndsInsideTheLineIsError62AndNotCaught) {
   } catch (const RunError& error) {
     EXPECT_EQ(error.number, kInputPastEnd);
   }
-  EXPECT_FALSE(conversionWindowOpen());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console_internal.h"
+#include "screen_model.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console_internal.h"
 #include "dialogue.h"
+#include "key_input.h"
+#include "screen_model.h"
 
 namespace {
 

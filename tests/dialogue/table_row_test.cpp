@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console_internal.h"
+#include "screen_model.h"
 #include "numtext.h"
 
 namespace {

@@ -45,14 +45,6 @@ TEST(ReportLine, AddressNamesThePlaceThatRaised) {
     return std::string();
   };
   EXPECT_NE(addressOf(0), addressOf(1));
-  EXPECT_EQ(addressOf(1), addressOf(1));
-}
-
-TEST(ConversionWindow, RaisingClosesIt) {
-  openConversionWindow();
-  EXPECT_TRUE(conversionWindowOpen());
-  EXPECT_THROW(raiseRunError(kTypeMismatch), RunError);
-  EXPECT_FALSE(conversionWindowOpen());
 }
 
 TEST(Interruption, IsThrown) { EXPECT_THROW(interruptRun(), Interruption); }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console_internal.h"
+#include "key_input.h"
 
 namespace {
 

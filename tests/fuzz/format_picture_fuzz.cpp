@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console_internal.h"
+#include "screen_model.h"
 #include "numtext.h"
 
 namespace {

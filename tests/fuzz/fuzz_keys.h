@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console_internal.h"
+#include "key_input.h"
 
 constexpr std::uint8_t kAnyKeyPrefix = 0xFF;
 constexpr int kKeyNameCount = static_cast<int>(KeyName::Unknown) + 1;

@@ -13,6 +13,7 @@
 #include "dialogue.h"
 #include "failures.h"
 #include "fuzz_keys.h"
+#include "screen_model.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.number != kInputPastEnd) reportFirst(error.number);
   } catch (const Interruption&) {
   }
-  check(!conversionWindowOpen());  // nothing escapes the conversion with the window open
 
   const ConsoleState& screen = consoleState();
   check(screen.row >= 1 && screen.row <= kRows);

@@ -1,0 +1,73 @@
+// Key input: the queue of keys typed ahead, filled from the display or by a script, and the
+// single-key reading on top of it.
+#include <deque>
+#include <string>
+
+#include "display_backend.h"
+#include "key_input.h"
+
+namespace {
+
+std::deque<Key> typedAhead;
+
+}  // namespace
+
+std::optional<std::uint8_t> keyCharacter(const Key& key) {
+  switch (key.name) {
+    case KeyName::Character:
+      return key.code;
+    case KeyName::Unknown:
+      return std::nullopt;
+    default:
+      return std::uint8_t{0};
+  }
+}
+
+void scriptKeys(std::span<const Key> keys) { typedAhead.insert(typedAhead.end(), keys.begin(), keys.end()); }
+
+void clearTypedAhead() { typedAhead.clear(); }
+
+std::optional<Key> nextKey() {
+  presentScreen();
+  if (typedAhead.empty()) {
+    std::vector<Key> keys;
+    if (displayKind() == DisplayKind::None || !readKeysFromDisplay(keys)) return std::nullopt;
+    typedAhead.insert(typedAhead.end(), keys.begin(), keys.end());
+    if (typedAhead.empty()) return nextKey();
+  }
+  const Key key = typedAhead.front();
+  typedAhead.pop_front();
+  return key;
+}
+
+void discardTypedAhead() {
+  clearTypedAhead();
+  if (displayKind() == DisplayKind::Terminal) {
+    discardDisplayInput();
+  }
+}
+
+bool takeTypedAheadIf(const Key& key) {
+  if (typedAhead.empty() || typedAhead.front() != key) return false;
+  typedAhead.pop_front();
+  return true;
+}
+
+bool linesFromStream() { return displayKind() == DisplayKind::Stream && !inputIsTerminal(); }
+
+void ringBell() { displayBell(); }
+
+std::string readKey() {
+  if (displayKind() == DisplayKind::Stream) dumpScreen();
+  for (;;) {
+    const std::optional<Key> key = nextKey();
+    if (!key) return std::string(1, kEsc);  // the end of input ends the program as Esc does
+    const std::optional<std::uint8_t> character = keyCharacter(*key);
+    if (!character || *character == 253) continue;
+    if (linesFromStream() && (*character == '\r' || *character == '\n')) {
+      if (*character == '\r') takeTypedAheadIf(characterKey('\n'));  // CR LF from a stream is one Enter
+      return std::string(1, '\r');
+    }
+    return std::string(1, static_cast<char>(*character));
+  }
+}
