@@ -8,6 +8,7 @@
 
 #include "key_input.h"
 #include "screen_model.h"
+#include "virtual_screen.h"
 
 namespace {
 
@@ -52,14 +53,6 @@ constexpr int kRow = 10;
 constexpr int kStart = 5;
 constexpr std::uint8_t kEntryColours = 0x1E;  // yellow on blue: the current colours
 constexpr std::uint8_t kOldColours = 0x70;
-
-std::string rowText(int row) {
-  std::string text;
-  for (const Cell& cell : consoleState().cells[static_cast<std::size_t>(row - 1)]) {
-    text += static_cast<char>(cell.character);
-  }
-  return text;
-}
 
 const Cell& cellAt(int row, int column) {
   return consoleState().cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];

@@ -12,6 +12,7 @@
 
 #include "key_input.h"
 #include "screen_model.h"
+#include "virtual_screen.h"
 
 namespace {
 
@@ -340,13 +341,6 @@ class InputNumberTest : public ::testing::Test {
     setTextMode(kColumns, kRows);
     setColor(0, 7);
     clearScreen();
-  }
-  static std::string rowText(int row) {
-    std::string text;
-    for (const Cell& cell : consoleState().cells[static_cast<std::size_t>(row - 1)]) {
-      text += static_cast<char>(cell.character);
-    }
-    return text;
   }
   static std::string padded(int column, const std::string& content) {
     std::string row(kColumns, ' ');

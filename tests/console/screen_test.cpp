@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screen_model.h"
+#include "virtual_screen.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ class ScreenTest : public ::testing::Test {
   }
   static const Cell& at(int row, int column) {
     return consoleState().cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
-  }
-  static std::string rowText(int row) {
-    std::string text;
-    for (const Cell& cell : consoleState().cells[static_cast<std::size_t>(row - 1)]) {
-      text += static_cast<char>(cell.character);
-    }
-    return text;
   }
   static void expectCursor(int row, int column) {
     EXPECT_EQ(consoleState().row, row);

@@ -7,14 +7,16 @@
 #include "dialogue.h"
 #include "key_input.h"
 #include "screen_model.h"
+#include "screen_rows.h"
+#include "virtual_screen.h"
 
 namespace {
 
-constexpr char kBlock = '\xDB';
 constexpr std::uint8_t kDialogueColours = 0x70;  // black on light grey
 constexpr std::uint8_t kEchoColours = 0x71;      // blue on light grey
 constexpr std::uint8_t kPromptColours = 0x1F;    // white on blue
 
+const std::string kTitle = " Wurzelix             Alle Nullstellen reeller Polynome (Bairstow) ";
 const std::string kContinuation = " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
 const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
 const std::string kHeadings = "    Nullstellen              Realteil               Imaginaerteil";
@@ -28,25 +30,61 @@ const std::vector<std::string> kHints = {
     "    des Graphen (z.B. beruehrt der Graph die x-Achse ohne sie zu schneiden)",
 };
 
-std::string rowText(int row) {
-  std::string text;
-  for (const Cell& cell : consoleState().cells[static_cast<std::size_t>(row - 1)]) {
-    text += static_cast<char>(cell.character);
-  }
-  return text;
-}
-
 std::uint8_t attributeAt(int row, int column) {
   return consoleState().cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)].attribute;
 }
 
-// A row inside the frame: `content` starts at `column`.
-std::string framed(int column, const std::string& content) {
-  std::string row(kColumns, ' ');
-  row.front() = kBlock;
-  row.back() = kBlock;
-  row.replace(static_cast<std::size_t>(column - 1), content.size(), content);
-  return row;
+// A row inside the frame as the virtual screen holds it: `content` starts at `column`.
+std::string framedRow(int column, const std::string& content = "") {
+  return framed(column, content, std::string(1, kBlockCode));
+}
+
+// A pass's screen: the frame with its title, and `rows` (row number -> content) written into it.
+std::vector<std::string> frameWith(const std::vector<std::pair<int, std::string>>& rows) {
+  std::vector<std::string> screen(kRows, framedRow(1));
+  screen.front() = std::string(3, kBlockCode) + kTitle + std::string(10, kBlockCode);
+  screen.back() = std::string(kColumns, kBlockCode);
+  for (const auto& [row, content] : rows) screen[static_cast<std::size_t>(row - 1)] = content;
+  return screen;
+}
+
+using Rows = std::vector<std::pair<int, std::string>>;
+
+// A row whose left border the plain output of a message has overwritten with `content`.
+std::string fromColumnOne(const std::string& content) {
+  return content + std::string(kColumns - 1 - content.size(), ' ') + kBlockCode;
+}
+
+// The rows of a pass of degree `degree` that are the same in every such pass: the heading, the
+// degree and the coefficients' heading, the hints at row 41 and the question at row 48.
+Rows passRows(const std::string& degree) {
+  Rows rows{{3, framedRow(4, "Nullstellenberechnung fuer das Polynom")},
+            {4, framedRow(6, "y = a_n x^n + a_n-1 x^(n-1) + ... + a_2 x^2 + a_1 x + a_0")},
+            {6, framedRow(4, kDegreePrompt + degree)},
+            {8, framedRow(4, "Gib die Koeffizienten a_" + degree + " bis a_0 ein")},
+            {48, framedRow(10, kContinuation)}};
+  for (std::size_t i = 0; i < kHints.size(); ++i) rows.emplace_back(41 + static_cast<int>(i), framedRow(4, kHints[i]));
+  return rows;
+}
+
+// Coefficient rows "a_k = entry" from `row` on, one for each entry, highest power first.
+void addEntries(Rows& rows, int row, const std::vector<std::string>& entries) {
+  int power = static_cast<int>(entries.size()) - 1;
+  for (const std::string& entry : entries) {
+    rows.emplace_back(row++, framedRow(8, "a_" + std::to_string(power--) + " = " + entry));
+  }
+}
+
+// The echo `echo` at `echoRow` under "Das Polynom", then the table of `roots` (each from the root's
+// name on, as the table row shows it).
+void addTable(Rows& rows, int echoRow, const std::string& echo, const std::vector<std::string>& roots) {
+  rows.emplace_back(echoRow - 1, framedRow(4, "Das Polynom"));
+  rows.emplace_back(echoRow, framedRow(4, echo));
+  rows.emplace_back(echoRow + 2, framedRow(4, "... hat die folgenden Nullstellen: "));
+  rows.emplace_back(echoRow + 4, framedRow(4, kHeadings));
+  rows.emplace_back(echoRow + 5, framedRow(4, kDashes));
+  int row = echoRow + 6;
+  for (const std::string& root : roots) rows.emplace_back(row++, framedRow(8, root));
 }
 
 void typeText(const std::string& text) {
@@ -65,49 +103,50 @@ class PassTest : public ::testing::Test {
     runProgram();
   }
 
-  // Row by row against `expected` (row number -> content); names the first row that differs.
-  static void expectRows(const std::vector<std::pair<int, std::string>>& expected) {
-    for (const auto& [row, content] : expected) {
-      ASSERT_EQ(rowText(row), content) << "row " << row << " differs";
-    }
+  // The whole screen against the frame with `rows` (row number -> content) written into it;
+  // names the first row that differs.
+  static void expectScreen(const Rows& rows) {
+    const std::vector<std::string> shown = screenRows();
+    const std::string difference = firstDifferingRow(frameWith(rows), shown);
+    EXPECT_TRUE(difference.empty()) << difference;
   }
 };
 
 TEST_F(PassTest, QuadraticWithTwoRealRoots) {
   run("2\r1\r-3\r2\r");
-  expectRows({
-      {3, framed(4, "Nullstellenberechnung fuer das Polynom")},
-      {4, framed(6, "y = a_n x^n + a_n-1 x^(n-1) + ... + a_2 x^2 + a_1 x + a_0")},
-      {5, framed(1, "")},
-      {6, framed(4, kDegreePrompt + "2")},
-      {7, framed(1, "")},
-      {8, framed(4, "Gib die Koeffizienten a_2 bis a_0 ein")},
-      {9, framed(8, "a_2 = 1")},
-      {10, framed(8, "a_1 = -3")},
-      {11, framed(8, "a_0 = 2")},
-      {12, framed(1, "")},
-      {13, framed(1, "")},
-      {14, framed(4, "Das Polynom")},
-      {15, framed(4, "y = x^2 -3x +2")},
-      {16, framed(1, "")},
-      {17, framed(4, "... hat die folgenden Nullstellen: ")},
-      {18, framed(1, "")},
-      {19, framed(4, kHeadings)},
-      {20, framed(4, kDashes)},
-      {21, framed(4, "    x0 1 (reell)                  2.000000               0.000000 * i")},
-      {22, framed(4, "    x0 2 (reell)                  1.000000               0.000000 * i")},
-      {23, framed(1, "")},
-      {40, framed(1, "")},
-      {41, framed(4, kHints[0])},
-      {42, framed(4, kHints[1])},
-      {43, framed(4, kHints[2])},
-      {44, framed(4, kHints[3])},
-      {45, framed(4, kHints[4])},
-      {46, framed(4, kHints[5])},
-      {47, framed(1, "")},
-      {48, framed(10, kContinuation)},
-      {49, framed(1, "")},
-      {50, std::string(kColumns, kBlock)},
+  expectScreen({
+      {3, framedRow(4, "Nullstellenberechnung fuer das Polynom")},
+      {4, framedRow(6, "y = a_n x^n + a_n-1 x^(n-1) + ... + a_2 x^2 + a_1 x + a_0")},
+      {5, framedRow(1, "")},
+      {6, framedRow(4, kDegreePrompt + "2")},
+      {7, framedRow(1, "")},
+      {8, framedRow(4, "Gib die Koeffizienten a_2 bis a_0 ein")},
+      {9, framedRow(8, "a_2 = 1")},
+      {10, framedRow(8, "a_1 = -3")},
+      {11, framedRow(8, "a_0 = 2")},
+      {12, framedRow(1, "")},
+      {13, framedRow(1, "")},
+      {14, framedRow(4, "Das Polynom")},
+      {15, framedRow(4, "y = x^2 -3x +2")},
+      {16, framedRow(1, "")},
+      {17, framedRow(4, "... hat die folgenden Nullstellen: ")},
+      {18, framedRow(1, "")},
+      {19, framedRow(4, kHeadings)},
+      {20, framedRow(4, kDashes)},
+      {21, framedRow(4, "    x0 1 (reell)                  2.000000               0.000000 * i")},
+      {22, framedRow(4, "    x0 2 (reell)                  1.000000               0.000000 * i")},
+      {23, framedRow(1, "")},
+      {40, framedRow(1, "")},
+      {41, framedRow(4, kHints[0])},
+      {42, framedRow(4, kHints[1])},
+      {43, framedRow(4, kHints[2])},
+      {44, framedRow(4, kHints[3])},
+      {45, framedRow(4, kHints[4])},
+      {46, framedRow(4, kHints[5])},
+      {47, framedRow(1, "")},
+      {48, framedRow(10, kContinuation)},
+      {49, framedRow(1, "")},
+      {50, std::string(kColumns, kBlockCode)},
   });
   EXPECT_EQ(attributeAt(3, 4), kDialogueColours);
   EXPECT_EQ(attributeAt(9, 14), kDialogueColours);  // the typed entry
@@ -125,11 +164,12 @@ TEST_F(PassTest, QuadraticWithTwoRealRoots) {
 
 TEST_F(PassTest, QuadraticWithAComplexPair) {
   run("2\r1\r1\r1\r");
-  expectRows({
-      {15, framed(4, "y = x^2 +x +1")},
-      {21, framed(4, "    x0 1 (imaginaer)             -0.500000               0.866025 * i")},
-      {22, framed(4, "    x0 2 (imaginaer)             -0.500000              -0.866025 * i")},
-  });
+  Rows rows = passRows("2");
+  addEntries(rows, 9, {"1", "1", "1"});
+  addTable(rows, 15, "y = x^2 +x +1",
+           {"x0 1 (imaginaer)             -0.500000               0.866025 * i",
+            "x0 2 (imaginaer)             -0.500000              -0.866025 * i"});
+  expectScreen(rows);
 }
 
 TEST_F(PassTest, FrameAndTitle) {
@@ -138,9 +178,9 @@ TEST_F(PassTest, FrameAndTitle) {
     const bool title = column >= 4 && column <= 70;
     ASSERT_EQ(attributeAt(1, column), title ? 0x4F : 0x74) << "column " << column;
   }
-  EXPECT_EQ(rowText(1).substr(0, 3), std::string(3, kBlock));
+  EXPECT_EQ(rowText(1).substr(0, 3), std::string(3, kBlockCode));
   EXPECT_EQ(rowText(1).substr(3, 10), " Wurzelix ");
-  EXPECT_EQ(rowText(1).substr(70), std::string(10, kBlock));
+  EXPECT_EQ(rowText(1).substr(70), std::string(10, kBlockCode));
   EXPECT_EQ(rowText(1)[69], ' ');  // the credit's closing blank
   EXPECT_EQ(attributeAt(30, 1), 0x74);
   EXPECT_EQ(attributeAt(30, 80), 0x74);
@@ -166,7 +206,7 @@ TEST_F(PassTest, EchoRows) {
     SetUp();
     run(c.typed);
     const int degree = c.typed[0] - '0';
-    EXPECT_EQ(rowText(13 + degree), framed(4, c.echo)) << c.typed;
+    EXPECT_EQ(rowText(13 + degree), framedRow(4, c.echo)) << c.typed;
   }
 }
 
@@ -175,21 +215,20 @@ TEST_F(PassTest, DegreeTenLayout) {
   for (int k = 0; k < 9; ++k) typed += "0\r";
   typed += "-1\r";
   run(typed);
-  expectRows({
-      {8, framed(4, "Gib die Koeffizienten a_10 bis a_0 ein")},
-      {9, framed(8, "a_10 = 1")},
-      {10, framed(8, "a_9 = 0")},
-      {19, framed(8, "a_0 = -1")},
-      {22, framed(4, "Das Polynom")},
-      {23, framed(4, "y = x^10 -1")},
-      {25, framed(4, "... hat die folgenden Nullstellen: ")},
-      {27, framed(4, kHeadings)},
-      {28, framed(4, kDashes)},
-      {39, framed(1, "")},
-      {40, framed(1, "")},
-      {41, framed(4, kHints[0])},
-      {48, framed(10, kContinuation)},
-  });
+  Rows rows = passRows("10");
+  addEntries(rows, 9, {"1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "-1"});
+  addTable(rows, 23, "y = x^10 -1",
+           {"x0 1 (reell)                  1.000000               0.000000 * i",
+            "x0 2 (reell)                 -1.000000               0.000000 * i",
+            "x0 3 (imaginaer)             -0.809017               0.587785 * i",
+            "x0 4 (imaginaer)             -0.809017              -0.587785 * i",
+            "x0 5 (imaginaer)             -0.309017               0.951057 * i",
+            "x0 6 (imaginaer)             -0.309017              -0.951057 * i",
+            "x0 7 (imaginaer)              0.309017               0.951057 * i",
+            "x0 8 (imaginaer)              0.309017              -0.951057 * i",
+            "x0 9 (imaginaer)              0.809017               0.587785 * i",
+            "x010 (imaginaer)              0.809017              -0.587785 * i"});
+  expectScreen(rows);  // rows 39 and 40 stay empty above the hints
   for (int i = 1; i <= 10; ++i) {
     const std::string row = rowText(28 + i);
     EXPECT_EQ(row.substr(7, 4), i < 10 ? "x0 " + std::to_string(i) : "x010") << "root " << i;
@@ -199,43 +238,45 @@ TEST_F(PassTest, DegreeTenLayout) {
 
 TEST_F(PassTest, DegreeOutOfRangeAsksAgainInPlace) {
   run("11\r1\r0\r-2\r2\r1\r0\r-1\r");
-  expectRows({
-      {6, framed(4, kDegreePrompt + "2")},
-      {8, framed(4, "Gib die Koeffizienten a_2 bis a_0 ein")},
-      {9, framed(8, "a_2 = 1")},
-      {15, framed(4, "y = x^2 -1")},
-  });
+  Rows rows = passRows("2");  // each refused degree is overwritten on row 6
+  addEntries(rows, 9, {"1", "0", "-1"});
+  addTable(rows, 15, "y = x^2 -1",
+           {"x0 1 (reell)                  1.000000               0.000000 * i",
+            "x0 2 (reell)                 -1.000000               0.000000 * i"});
+  expectScreen(rows);
 }
 
 TEST_F(PassTest, ZeroLeadingCoefficientThreeTimes) {
   run("2\r0\r\r0\r1\r0\r-4\r");
   const std::string refusal = "Falsche Eingabe, hoechster Koeffizent muss > 0 sein";
-  expectRows({
-      {9, framed(8, "a_2 = 0")},
-      {10, framed(8, refusal)},
-      {11, framed(8, "a_2 = ")},
-      {12, framed(8, refusal)},
-      {13, framed(8, "a_2 = 0")},
-      {14, framed(8, refusal)},
-      {15, framed(8, "a_2 = 1")},
-      {16, framed(8, "a_1 = 0")},
-      {17, framed(8, "a_0 = -4")},
-      {20, framed(4, "Das Polynom")},
-      {21, framed(4, "y = x^2 -4")},
-  });
+  Rows rows = passRows("2");
+  rows.insert(rows.end(), {{9, framedRow(8, "a_2 = 0")},
+                           {10, framedRow(8, refusal)},
+                           {11, framedRow(8, "a_2 = ")},
+                           {12, framedRow(8, refusal)},
+                           {13, framedRow(8, "a_2 = 0")},
+                           {14, framedRow(8, refusal)}});
+  addEntries(rows, 15, {"1", "0", "-4"});
+  addTable(rows, 21, "y = x^2 -4",
+           {"x0 1 (reell)                  2.000000               0.000000 * i",
+            "x0 2 (reell)                 -2.000000               0.000000 * i"});
+  expectScreen(rows);
 }
 
 TEST_F(PassTest, RejectedEntryWithOverflowMovesTheRest) {
   run("2\r1E400\r1\r-3\r2\r");
-  expectRows({
-      {9, framed(8, "a_2 = 1E400")},
-      {10, framed(1, "")},
-      {11, framed(1, "\x9a" "berlauf")},
-      {12, framed(1, "Korrigieren Sie die Eingabe")},
-      {13, std::string("1") + framed(2, "").substr(1)},
-      {14, framed(8, "a_1 = -3")},
-      {19, framed(4, "y = x^2 -3x +2")},
-  });
+  Rows rows = passRows("2");
+  rows.insert(rows.end(), {{9, framedRow(8, "a_2 = 1E400")},
+                           {10, framedRow(1)},
+                           {11, fromColumnOne("\x9a" "berlauf")},
+                           {12, fromColumnOne("Korrigieren Sie die Eingabe")},
+                           {13, fromColumnOne("1")},
+                           {14, framedRow(8, "a_1 = -3")},
+                           {15, framedRow(8, "a_0 = 2")}});
+  addTable(rows, 19, "y = x^2 -3x +2",
+           {"x0 1 (reell)                  2.000000               0.000000 * i",
+            "x0 2 (reell)                  1.000000               0.000000 * i"});
+  expectScreen(rows);
 }
 
 // Degree 10 with four rejected entries would put the last roots under the hints at row 41; they
@@ -258,22 +299,26 @@ TEST_F(PassTest, HintsFollowALongTable) {
   // Rows scrolled in at the bottom have no border; compare inside it.
   auto inside = [](int row) { return rowText(row).substr(1, 78); };
   const int last = firstRoot + 9;
-  EXPECT_EQ(inside(last + 1), framed(1, "").substr(1, 78));
-  EXPECT_EQ(inside(last + 2), framed(4, kHints[0]).substr(1, 78));
-  EXPECT_EQ(inside(last + 7), framed(4, kHints[5]).substr(1, 78));
-  EXPECT_EQ(inside(last + 8), framed(1, "").substr(1, 78));
-  EXPECT_EQ(inside(last + 9), framed(10, kContinuation).substr(1, 78));
+  EXPECT_EQ(inside(last + 1), framedRow(1, "").substr(1, 78));
+  EXPECT_EQ(inside(last + 2), framedRow(4, kHints[0]).substr(1, 78));
+  EXPECT_EQ(inside(last + 7), framedRow(4, kHints[5]).substr(1, 78));
+  EXPECT_EQ(inside(last + 8), framedRow(1, "").substr(1, 78));
+  EXPECT_EQ(inside(last + 9), framedRow(10, kContinuation).substr(1, 78));
 }
 
 // x^6 + x^5 leads the iteration into a zero denominator; the pass still shows every root.
 TEST_F(PassTest, MultipleRootAtZeroShowsItsRoots) {
   run("6\r1\r1\r0\r0\r0\r0\r0\r");
-  expectRows({
-      {19, framed(4, "y = x^6 +x^5")},
-      {25, framed(4, "    x0 1 (reell)                  0.000000               0.000000 * i")},
-      {30, framed(4, "    x0 6 (reell)                 -1.000000               0.000000 * i")},
-      {48, framed(10, kContinuation)},
-  });
+  Rows rows = passRows("6");
+  addEntries(rows, 9, {"1", "1", "0", "0", "0", "0", "0"});
+  addTable(rows, 19, "y = x^6 +x^5",
+           {"x0 1 (reell)                  0.000000               0.000000 * i",
+            "x0 2 (reell)                  0.000000               0.000000 * i",
+            "x0 3 (reell)                  0.000000               0.000000 * i",
+            "x0 4 (reell)                  0.000000               0.000000 * i",
+            "x0 5 (reell)                  0.000000               0.000000 * i",
+            "x0 6 (reell)                 -1.000000               0.000000 * i"});
+  expectScreen(rows);
 }
 
 // x^2 + q has the roots +-sqrt(q) i: an imaginary part of 1E-8 or less is classified real, though
@@ -301,20 +346,20 @@ TEST_F(PassTest, RootFinderFailureReportsBelowTheEcho) {
     EXPECT_EQ(error.number, kOverflow);
     endAfterRunError(error);
   }
-  EXPECT_EQ(rowText(15), framed(4, "y = 1D-300x^2 +1D+300x"));
+  EXPECT_EQ(rowText(15), framedRow(4, "y = 1D-300x^2 +1D+300x"));
   const std::string report = rowText(16).substr(0, 38);
   EXPECT_EQ(report, "\x9a" "berlauf in Modul WURZELIX an Adresse ");
 }
 
 TEST_F(PassTest, AnyKeyStartsANewPassOnAFreshScreen) {
   run("2\r1\r-3\r2\r 3\r1\r0\r0\r-8\r");
-  expectRows({
-      {6, framed(4, kDegreePrompt + "3")},
-      {8, framed(4, "Gib die Koeffizienten a_3 bis a_0 ein")},
-      {16, framed(4, "y = x^3 -8")},
-      {11, framed(8, "a_1 = 0")},  // the first pass had a_0 = 2 here
-      {12, framed(8, "a_0 = -8")},
-  });
+  Rows rows = passRows("3");
+  addEntries(rows, 9, {"1", "0", "0", "-8"});  // the first pass had a_0 = 2 on row 11
+  addTable(rows, 16, "y = x^3 -8",
+           {"x0 1 (imaginaer)             -1.000000               1.732051 * i",
+            "x0 2 (imaginaer)             -1.000000              -1.732051 * i",
+            "x0 3 (reell)                  2.000000               0.000000 * i"});
+  expectScreen(rows);
 }
 
 TEST_F(PassTest, FunctionKeyLineLeftOnIsSwitchedOffByTheNextPass) {
@@ -332,7 +377,7 @@ TEST_F(PassTest, FunctionKeyLineLeftOnIsSwitchedOffByTheNextPass) {
   // The second pass draws its frame and then meets the end of the scripted input at the degree.
   EXPECT_EQ(error, kInputPastEnd);
   EXPECT_FALSE(consoleState().functionKeyLine);
-  EXPECT_EQ(rowText(50), std::string(kColumns, kBlock));
+  EXPECT_EQ(rowText(50), std::string(kColumns, kBlockCode));
   EXPECT_EQ(rowText(6).substr(3, kDegreePrompt.size()), kDegreePrompt);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen_model.h"
+#include "virtual_screen.h"
 #include "numtext.h"
 
 namespace {
@@ -20,14 +21,6 @@ class TableRowTest : public ::testing::Test {
   void SetUp() override {
     resetConsole();
     setTextMode(kColumns, kRows);
-  }
-
-  static std::string rowText(int row) {
-    std::string text;
-    for (const Cell& cell : consoleState().cells[static_cast<std::size_t>(row - 1)]) {
-      text += static_cast<char>(cell.character);
-    }
-    return text;
   }
 };
 

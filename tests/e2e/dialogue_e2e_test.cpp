@@ -8,18 +8,11 @@
 
 namespace {
 
-const std::string kBlock = "\u2588";
 const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
 const std::string kContinuation = " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
 const std::string kHeadings = "    Nullstellen              Realteil               Imaginaerteil";
 const std::string kDashes = "   -----------------     -----------------       --------------------";
 const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
-
-// A row inside the frame with `content` from `column` on, trailing blanks kept, as UTF-8.
-std::string framed(int column, const std::string& content = "") {
-  return kBlock + std::string(static_cast<std::size_t>(column - 2), ' ') + content +
-         std::string(static_cast<std::size_t>(80 - column) - content.size(), ' ') + kBlock;
-}
 
 std::string titleRow() {
   return kBlock + kBlock + kBlock + " Wurzelix             Alle Nullstellen reeller Polynome (Bairstow) " +

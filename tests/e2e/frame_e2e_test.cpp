@@ -12,7 +12,6 @@
 
 namespace {
 
-const std::string kBlock = "\u2588";
 const std::string kTitle = " Wurzelix             Alle Nullstellen reeller Polynome (Bairstow) ";
 const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
 const std::string kContinuation = " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
@@ -22,12 +21,6 @@ std::string blocks(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += kBlock;
   return text;
-}
-
-// A row between the side borders with `content` from `column` on.
-std::string framed(int column, const std::string& content) {
-  return kBlock + std::string(static_cast<std::size_t>(column - 2), ' ') + content +
-         std::string(static_cast<std::size_t>(80 - column) - content.size(), ' ') + kBlock;
 }
 
 // The frame's cells: row 1 blocks at 1-3 and 71-80 around the title, rows 2-49 blocks at 1 and 80

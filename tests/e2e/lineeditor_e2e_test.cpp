@@ -11,7 +11,6 @@
 
 namespace {
 
-const std::string kBlock = "\u2588";
 const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
 const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
 constexpr int kDegreeRow = 6;

@@ -20,7 +20,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::string kBlock = "\u2588";
 const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
 const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
 const std::string kQuestion = "Neue Polynom-Eingabe";

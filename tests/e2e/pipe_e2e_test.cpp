@@ -11,7 +11,6 @@
 
 namespace {
 
-const std::string kBlock = "\u2588";
 const std::string kInputPastEnd = "Eingabe nach Dateiende in Modul WURZELIX an Adresse ";
 const std::string kOverflowReport = "\u00dcberlauf in Modul WURZELIX an Adresse ";
 const std::string kReportEnd = " in Modul WURZELIX an Adresse ";

@@ -731,15 +731,3 @@ PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout,
   }
   return run;
 }
-
-std::string firstDifferingRow(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
-  const std::size_t rows = std::max(expected.size(), actual.size());
-  for (std::size_t row = 0; row < rows; ++row) {
-    const std::string* wanted = row < expected.size() ? &expected[row] : nullptr;
-    const std::string* seen = row < actual.size() ? &actual[row] : nullptr;
-    if (wanted && seen && *wanted == *seen) continue;
-    return "row " + std::to_string(row + 1) + " differs:\n expected: " + (wanted ? *wanted : "(no row)") +
-           "\n actual:   " + (seen ? *seen : "(no row)");
-  }
-  return {};
-}

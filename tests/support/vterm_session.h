@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen_rows.h"
+
 struct SessionOptions {
   int rows = 50;
   int columns = 80;
@@ -100,6 +102,3 @@ struct PipedRun {
 };
 PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                   const std::vector<std::string>& command = {});
-
-// Compares two screens row by row; empty when equal, else names the first differing row.
-std::string firstDifferingRow(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
