@@ -106,6 +106,16 @@ std::string cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+std::size_t decodeUtf8Key(std::string_view bytes, bool atEnd, std::vector<Key>& keys) {
+  std::optional<char32_t> codePoint;
+  const std::size_t length = readUtf8(bytes, codePoint);
+  if (length == 0) return atEnd ? bytes.size() : 0;  // a character that never came whole
+  if (codePoint) {
+    if (const auto code = cp437FromUnicode(*codePoint)) keys.push_back(characterKey(*code));
+  }
+  return length;
+}
+
 std::size_t decodeStreamBytes(std::string_view bytes, bool atEnd, std::vector<Key>& keys) {
   std::size_t used = 0;
   while (used < bytes.size()) {
@@ -115,16 +125,8 @@ std::size_t decodeStreamBytes(std::string_view bytes, bool atEnd, std::vector<Ke
       ++used;
       continue;
     }
-    std::optional<char32_t> codePoint;
-    const std::size_t length = readUtf8(bytes.substr(used), codePoint);
-    if (length == 0) {
-      if (!atEnd) break;
-      used = bytes.size();  // a character cut off by the end of input
-      break;
-    }
-    if (codePoint) {
-      if (const auto code = cp437FromUnicode(*codePoint)) keys.push_back(characterKey(*code));
-    }
+    const std::size_t length = decodeUtf8Key(bytes.substr(used), atEnd, keys);
+    if (length == 0) break;
     used += length;
   }
   return used;

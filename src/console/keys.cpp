@@ -445,16 +445,8 @@ std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& key
         continue;
       }
     }
-    std::optional<char32_t> codePoint;
-    const std::size_t length = readUtf8(rest, codePoint);
-    if (length == 0) {
-      if (!quiet) break;
-      used = bytes.size();  // a character that never came whole
-      break;
-    }
-    if (codePoint) {
-      if (const auto code = cp437FromUnicode(*codePoint)) keys.push_back(characterKey(*code));
-    }
+    const std::size_t length = decodeUtf8Key(rest, quiet, keys);
+    if (length == 0) break;
     used += length;
   }
   return used;

@@ -2,6 +2,7 @@
 // with the shortest cursor moves and colour changes between them. ECMA-48 and xterm sequences.
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "terminal_parts.h"
 
@@ -10,16 +11,6 @@ namespace {
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI index
 constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t kBrightBit = 0x08;
-
-void appendNumber(std::string& out, int n) {
-  char digits[12];
-  int length = 0;
-  do {
-    digits[length++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (length > 0) out.push_back(digits[--length]);
-}
 
 // CSI n <final>, the number left out where it is 1 (the default).
 std::string csiCount(int n, char final) {
@@ -177,6 +168,12 @@ std::size_t widthOf(std::string_view utf8) {
 }
 
 }  // namespace
+
+void appendNumber(std::string& out, int n) {
+  char digits[12];
+  char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 TerminalFamily terminalFamilyFor(std::string_view term) {
   return term.starts_with("linux") ? TerminalFamily::LinuxConsole : TerminalFamily::Xterm;

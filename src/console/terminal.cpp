@@ -239,8 +239,6 @@ void setRestoreBytes(char* buffer, std::size_t capacity, const std::string& byte
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-std::string numberText(int n) { return std::to_string(n); }
-
 void prepareLeaveBytes() {
   std::string s;
   if (backend.kind == DisplayKind::Terminal) {
@@ -259,7 +257,11 @@ void prepareLeaveBytes() {
   std::string sizeBack;
   if (backend.kind == DisplayKind::Terminal && backend.resizeRequested && backend.startRows > 0 &&
       backend.startColumns > 0) {
-    sizeBack = "\x1b[8;" + numberText(backend.startRows) + ";" + numberText(backend.startColumns) + "t";
+    sizeBack = "\x1b[8;";
+    appendNumber(sizeBack, backend.startRows);
+    sizeBack += ";";
+    appendNumber(sizeBack, backend.startColumns);
+    sizeBack += "t";
   }
   setRestoreBytes(restore.sizeBack, kRestoreCapacity, sizeBack, &restore.sizeBackLength);
 }
@@ -512,7 +514,11 @@ bool provideTextMode() {
   if (!tooSmall()) return true;
 
   // Ask for 80 x 50 (xterm with window operations allowed, rxvt); most terminals ignore it.
-  send("\x1b[8;" + numberText(kRows) + ";" + numberText(kColumns) + "t");
+  std::string resize = "\x1b[8;";
+  appendNumber(resize, kRows);
+  resize += ";";
+  appendNumber(resize, kColumns);
+  send(resize + "t");
   backend.resizeRequested = true;
   prepareLeaveBytes();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kResizeWaitMs);

@@ -31,12 +31,20 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // sequence is incomplete at the end of `bytes`); `codePoint` is nullopt for a malformed sequence.
 std::size_t readUtf8(std::string_view bytes, std::optional<char32_t>& codePoint);
 
+// Decodes the UTF-8 character at the start of `bytes` into its key where code page 437 has it
+// (others give none). Returns the bytes it takes; 0 for a character incomplete at the end of
+// `bytes` unless `atEnd`, when the cut-off character takes all of them.
+std::size_t decodeUtf8Key(std::string_view bytes, bool atEnd, std::vector<Key>& keys);
+
 // Keys from a byte stream (standard input not a terminal): every byte is a character key, UTF-8
 // characters become their code page 437 codes, others are dropped. An incomplete UTF-8 character
 // at the end is left unused unless `atEnd`. Returns the bytes used.
 std::size_t decodeStreamBytes(std::string_view bytes, bool atEnd, std::vector<Key>& keys);
 
 // --- Rendering -----------------------------------------------------------------------------------
+
+// Appends the decimal digits of `n` (a sequence's parameter).
+void appendNumber(std::string& out, int n);
 
 enum class TerminalFamily : std::uint8_t {
   Xterm,         // xterm and its kin (tmux, screen, VTE, rxvt ...): 16 foregrounds, DECSCUSR

@@ -10,7 +10,9 @@
 #include <flint/fmpz_poly_factor.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -100,10 +102,7 @@ bool tieResolved(const arb_t x, const fmpz_poly_t factor, slong precision, doubl
   arf_clear(mid);
   arf_clear(upper);
   if (tie) {
-    std::uint64_t bits;
-    static_assert(sizeof bits == sizeof dLow);
-    __builtin_memcpy(&bits, &dLow, sizeof bits);
-    out = (bits & 1) == 0 ? dLow : dHigh;
+    out = (std::bit_cast<std::uint64_t>(dLow) & 1) == 0 ? dLow : dHigh;
   }
   return tie;
 }
