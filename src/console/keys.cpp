@@ -335,6 +335,103 @@ bool dropString(std::string_view bytes, bool quiet, std::size_t& used) {
   return false;
 }
 
+// What one decoding step did with the start of the bytes.
+enum class Step {
+  Taken,  // keys (or nothing, for a report) taken; `used` has grown
+  Wait,   // more bytes must come first, or the rest is dropped: decoding ends here
+  Other,  // not this step's kind of input
+};
+
+// A CSI or SS3 sequence at the start of `sequence` (the ESC at 0), after one more ESC when `alt`.
+Step decodeSequence(std::string_view sequence, bool alt, bool quiet, std::vector<Key>& keys, std::size_t& used) {
+  const auto introducer = static_cast<unsigned char>(sequence[1]);
+  std::size_t length = 0;
+  std::optional<Key> key;
+  const Scan scan = introducer == '[' ? scanCsi(sequence, length, key) : scanSs3(sequence, length, key);
+  if (scan == Scan::Incomplete) {
+    if (!quiet) return Step::Wait;
+    if (introducer == '[' && sequence.size() >= 3 && sequence[2] == 'M') {
+      used += (alt ? 1 : 0) + sequence.size();  // a mouse report cut off: dropped
+      return Step::Taken;
+    }
+    if (sequence.size() == 2 && !alt) {
+      // nothing followed for a while: Alt+O, or Esc then "["
+      if (introducer == 'O') {
+        keys.push_back(Key{KeyName::AltCharacter, 'O', KeyModifier::None});
+      } else {
+        keys.push_back(characterKey(27));
+        keys.push_back(characterKey('['));
+      }
+      used += 2;
+      return Step::Taken;
+    }
+    keys.push_back(unknownKey());  // a sequence cut off: dropped whole
+    used += (alt ? 1 : 0) + sequence.size();
+    return Step::Taken;
+  }
+  if (scan == Scan::Broken) key = unknownKey();
+  if (alt) key = withAlt(key);
+  if (key) keys.push_back(*key);
+  used += (alt ? 1 : 0) + length;
+  return Step::Taken;
+}
+
+// What an ESC at the start of `rest` begins: a control string, a sequence, an Alt key or the Esc
+// key itself.
+Step decodeEscape(std::string_view rest, bool quiet, std::vector<Key>& keys, std::size_t& used) {
+  if (rest.size() == 1) {
+    if (!quiet) return Step::Wait;  // perhaps the start of a sequence: wait for more
+    keys.push_back(characterKey(27));
+    ++used;
+    return Step::Taken;
+  }
+  const auto next = static_cast<unsigned char>(rest[1]);
+  if (next == kEsc && rest.size() == 2 && !quiet) return Step::Wait;  // perhaps Alt with a sequence
+  if (startsString(next)) {
+    if (rest.size() == 2 && !quiet) return Step::Wait;
+    // ESC P alone after silence is Alt+P, ESC ] alone Esc and "]": keys as below
+    if (rest.size() > 2) return dropString(rest, quiet, used) ? Step::Taken : Step::Wait;
+  }
+  if (next == kEsc && rest.size() > 2 && (rest[2] == '[' || rest[2] == 'O')) {
+    // rxvt's Alt with a cursor or function key: ESC then the sequence
+    return decodeSequence(rest.substr(1), true, quiet, keys, used);
+  }
+  if (next == '[' || next == 'O') return decodeSequence(rest, false, quiet, keys, used);
+  if (letterOrDigit(next)) {
+    keys.push_back(Key{KeyName::AltCharacter, next, KeyModifier::None});
+    used += 2;
+    return Step::Taken;
+  }
+  // Esc followed by anything else is the Esc key; the rest is read on its own.
+  keys.push_back(characterKey(27));
+  ++used;
+  return Step::Taken;
+}
+
+// A C1 control in its UTF-8 form at the start of `rest`: a control string or a CSI sequence.
+Step decodeC1(std::string_view rest, bool quiet, std::vector<Key>& keys, std::size_t& used) {
+  if (rest.size() < 2) return Step::Other;
+  const auto control = static_cast<unsigned char>(rest[1]);
+  if (startsString8(control)) {
+    if (!dropString(rest, quiet, used)) {
+      if (!quiet || rest.size() > 2) return Step::Wait;
+      used += 2;  // the introducer alone, then silence: no key
+    }
+    return Step::Taken;
+  }
+  if (control != kC1Csi) return Step::Other;
+  std::size_t length = 0;
+  std::optional<Key> key;
+  const Scan scan = scanCsi(rest, length, key);
+  if (scan == Scan::Incomplete) {
+    if (quiet) used += rest.size();  // cut off: dropped whole
+    return Step::Wait;
+  }
+  if (scan == Scan::Key && key) keys.push_back(*key);
+  used += length;
+  return Step::Taken;
+}
+
 }  // namespace
 
 std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& keys) {
@@ -342,109 +439,26 @@ std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& key
   while (used < bytes.size()) {
     const std::string_view rest = bytes.substr(used);
     const auto byte = static_cast<unsigned char>(rest[0]);
+    Step step = Step::Other;
     if (byte == kEsc) {
-      if (rest.size() == 1) {
-        if (!quiet) break;  // perhaps the start of a sequence: wait for more
-        keys.push_back(characterKey(27));
-        ++used;
-        continue;
-      }
-      const auto next = static_cast<unsigned char>(rest[1]);
-      if (next == kEsc && rest.size() == 2 && !quiet) break;  // perhaps Alt with a sequence
-      if (startsString(next)) {
-        if (rest.size() == 2 && !quiet) break;
-        // ESC P alone after silence is Alt+P, ESC ] alone Esc and "]": keys as below
-        if (rest.size() > 2) {
-          if (!dropString(rest, quiet, used)) break;
-          continue;
-        }
-      }
-      bool alt = false;
-      std::string_view sequence = rest;
-      if (next == kEsc && rest.size() > 2 && (rest[2] == '[' || rest[2] == 'O')) {
-        alt = true;  // rxvt's Alt with a cursor or function key: ESC then the sequence
-        sequence = rest.substr(1);
-      }
-      const auto introducer = static_cast<unsigned char>(sequence[1]);
-      if (introducer == '[' || introducer == 'O') {
-        std::size_t length = 0;
-        std::optional<Key> key;
-        const Scan scan = introducer == '[' ? scanCsi(sequence, length, key) : scanSs3(sequence, length, key);
-        if (scan == Scan::Incomplete) {
-          if (!quiet) break;
-          if (introducer == '[' && sequence.size() >= 3 && sequence[2] == 'M') {
-            used += (alt ? 1 : 0) + sequence.size();  // a mouse report cut off: dropped
-            continue;
-          }
-          if (sequence.size() == 2 && !alt) {
-            // nothing followed for a while: Alt+O, or Esc then "["
-            if (introducer == 'O') {
-              keys.push_back(Key{KeyName::AltCharacter, 'O', KeyModifier::None});
-            } else {
-              keys.push_back(characterKey(27));
-              keys.push_back(characterKey('['));
-            }
-            used += 2;
-            continue;
-          }
-          keys.push_back(unknownKey());  // a sequence cut off: dropped whole
-          used += (alt ? 1 : 0) + sequence.size();
-          continue;
-        }
-        if (scan == Scan::Broken) key = unknownKey();
-        if (alt) key = withAlt(key);
-        if (key) keys.push_back(*key);
-        used += (alt ? 1 : 0) + length;
-        continue;
-      }
-      if (letterOrDigit(next)) {
-        keys.push_back(Key{KeyName::AltCharacter, next, KeyModifier::None});
-        used += 2;
-        continue;
-      }
-      // Esc followed by anything else is the Esc key; the rest is read on its own.
-      keys.push_back(characterKey(27));
-      ++used;
-      continue;
-    }
-    if (byte == 127 || byte == kBackspace) {
+      step = decodeEscape(rest, quiet, keys, used);
+    } else if (byte == 127 || byte == kBackspace) {
       keys.push_back(characterKey(kBackspace));
       ++used;
-      continue;
-    }
-    if (byte == 0) {
+      step = Step::Taken;
+    } else if (byte == 0) {
       keys.push_back(unknownKey());  // Ctrl+@ and Ctrl+Space: no PC key
       ++used;
-      continue;
-    }
-    if (byte < 0x80) {
+      step = Step::Taken;
+    } else if (byte < 0x80) {
       keys.push_back(characterKey(byte));
       ++used;
-      continue;
+      step = Step::Taken;
+    } else if (byte == kC1Lead) {
+      step = decodeC1(rest, quiet, keys, used);
     }
-    if (byte == kC1Lead && rest.size() >= 2) {
-      const auto control = static_cast<unsigned char>(rest[1]);
-      if (startsString8(control)) {
-        if (!dropString(rest, quiet, used)) {
-          if (!quiet || rest.size() > 2) break;
-          used += 2;  // the introducer alone, then silence: no key
-        }
-        continue;
-      }
-      if (control == kC1Csi) {
-        std::size_t length = 0;
-        std::optional<Key> key;
-        const Scan scan = scanCsi(rest, length, key);
-        if (scan == Scan::Incomplete) {
-          if (!quiet) break;
-          used = bytes.size();  // cut off: dropped whole
-          break;
-        }
-        if (scan == Scan::Key && key) keys.push_back(*key);
-        used += length;
-        continue;
-      }
-    }
+    if (step == Step::Wait) break;
+    if (step == Step::Taken) continue;
     const std::size_t length = decodeUtf8Key(rest, quiet, keys);
     if (length == 0) break;
     used += length;

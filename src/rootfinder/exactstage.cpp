@@ -219,6 +219,33 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
   return isolateRoots(roots, h, precision);
 }
 
+// The roots of h from the balls `roots` isolated at `precision`, one of each conjugate pair, into
+// `found`; true when every part is pinned to its double (at the last precisions, the midpoint).
+bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,
+                      std::vector<DistinctRoot>& found) {
+  found.clear();
+  bool all = true;
+  const bool last = precision >= kPrecisionCap;
+  const bool lastForReal = precision >= kRealPrecisionCap;
+  for (slong i = 0; i < fmpz_poly_degree(h); ++i) {
+    const acb_srcptr z = roots + i;
+    DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
+    if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
+    bool reDone = pinned(acb_realref(z), precision, root.re);
+    if (!reDone && root.real) reDone = tieResolved(acb_realref(z), h, precision, root.re);
+    bool imDone = root.real || pinned(acb_imagref(z), precision, root.im);
+    if ((last && !root.real) || lastForReal) {
+      // Still on a midpoint: the midpoint itself, rounded to even from the ball's centre.
+      if (!reDone) root.re = arf_get_d(arb_midref(acb_realref(z)), ARF_RND_NEAR) + 0.0;
+      if (!imDone) root.im = arf_get_d(arb_midref(acb_imagref(z)), ARF_RND_NEAR) + 0.0;
+      reDone = imDone = true;
+    }
+    all = all && reDone && imDone;
+    found.push_back(root);
+  }
+  return all;
+}
+
 // The distinct roots of one square-free factor, every part pinned.
 void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<DistinctRoot>& out) {
   // A zero root is a factor x of its own (the factor is square-free): exact, and left out of h.
@@ -236,27 +263,7 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   std::vector<DistinctRoot> found;
   for (slong precision = kStartPrecision; degree > 0; precision *= 2) {
     if (!rootsAt(roots, h, precision)) continue;
-    found.clear();
-    bool all = true;
-    const bool last = precision >= kPrecisionCap;
-    const bool lastForReal = precision >= kRealPrecisionCap;
-    for (slong i = 0; i < degree; ++i) {
-      const acb_srcptr z = roots + i;
-      DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
-      if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
-      bool reDone = pinned(acb_realref(z), precision, root.re);
-      if (!reDone && root.real) reDone = tieResolved(acb_realref(z), h, precision, root.re);
-      bool imDone = root.real || pinned(acb_imagref(z), precision, root.im);
-      if ((last && !root.real) || lastForReal) {
-        // Still on a midpoint: the midpoint itself, rounded to even from the ball's centre.
-        if (!reDone) root.re = arf_get_d(arb_midref(acb_realref(z)), ARF_RND_NEAR) + 0.0;
-        if (!imDone) root.im = arf_get_d(arb_midref(acb_imagref(z)), ARF_RND_NEAR) + 0.0;
-        reDone = imDone = true;
-      }
-      all = all && reDone && imDone;
-      found.push_back(root);
-    }
-    if (all) break;
+    if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
   }
   _acb_vec_clear(roots, std::max<slong>(degree, 1));
   fmpz_poly_clear(h);

@@ -228,9 +228,12 @@ bool sameTableRow(double re1, double im1, double re2, double im2, double epsilon
          fieldText(kImagField, im1) == fieldText(kImagField, im2);
 }
 
-void settleRoots(RealArray& rootReal, RealArray& rootImag, int degree, const ExactRootArray& exact,
-                 double epsilon) {
-  // exactOfSeat[k]: the exact root that root k stands for.
+namespace {
+
+// exactOfSeat[k]: the exact root that root k stands for, nearest overall, with every quadratic
+// factor's two seats given a conjugate pair or two real roots.
+std::vector<int> seatExactRoots(const RealArray& rootReal, const RealArray& rootImag, int degree,
+                                const ExactRootArray& exact) {
   std::vector<int> exactOfSeat(degree + 1, -1);
   std::vector<bool> used(degree, false);
   const int pairedSeats = degree - degree % 2;
@@ -268,7 +271,13 @@ void settleRoots(RealArray& rootReal, RealArray& rootImag, int degree, const Exa
     }
   }
   if (!badSlots.empty()) regroupSlots(rootReal, rootImag, exact, exactOfSeat, badSlots);
+  return exactOfSeat;
+}
 
+// Every root takes the value of its exact root, or keeps its own where the table shows both alike.
+void placeSettled(RealArray& rootReal, RealArray& rootImag, int degree, const ExactRootArray& exact,
+                  const std::vector<int>& exactOfSeat, double epsilon) {
+  const int pairedSeats = degree - degree % 2;
   const RealArray bairstowReal = rootReal;
   const RealArray bairstowImag = rootImag;
   const auto place = [&](int seat, int from, int exactIndex) {
@@ -294,6 +303,14 @@ void settleRoots(RealArray& rootReal, RealArray& rootImag, int degree, const Exa
     place(second, cross ? first : second, y);
   }
   if (degree % 2 == 1) place(degree, degree, exactOfSeat[degree]);
+}
+
+}  // namespace
+
+void settleRoots(RealArray& rootReal, RealArray& rootImag, int degree, const ExactRootArray& exact,
+                 double epsilon) {
+  const std::vector<int> exactOfSeat = seatExactRoots(rootReal, rootImag, degree, exact);
+  placeSettled(rootReal, rootImag, degree, exact, exactOfSeat, epsilon);
 }
 
 namespace {
