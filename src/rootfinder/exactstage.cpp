@@ -149,6 +149,26 @@ void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h) {
   }
 }
 
+// Durand-Kerner steps from `roots` until every root's last correction is below 2^-(precision / 2)
+// of its own size, or the step budget is spent; then the number of roots proven isolated. (Arb's
+// own loop measures the corrections against the largest root: with roots spread over hundreds of
+// orders of magnitude it stops before the small ones have settled, and two of them 1E-300 apart
+// beside roots of size 1E300 were never isolated.) Near a cluster the steps gain about a bit
+// each, hence a budget that grows with the precision.
+slong refineAndValidate(acb_ptr roots, const acb_poly_t poly, slong precision) {
+  const slong n = poly->length - 1;
+  const slong budget = 4 * n + 64 + precision;
+  for (slong step = 0; step < budget; ++step) {
+    _acb_poly_refine_roots_durand_kerner(roots, poly->coeffs, poly->length, precision);
+    bool settled = true;
+    for (slong i = 0; i < n && settled; ++i) {
+      settled = acb_rel_accuracy_bits(roots + i) > precision / 2;  // the radius holds the correction
+    }
+    if (settled) break;
+  }
+  return _acb_poly_validate_roots(roots, poly->coeffs, poly->length, precision);
+}
+
 // One attempt at `precision`: every root of h isolated in its own ball, the real ones proven real
 // and made exactly real. The balls start from `roots` (from the last attempt, or the start).
 bool isolateRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
@@ -156,7 +176,7 @@ bool isolateRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
   acb_poly_t ball;
   acb_poly_init(ball);
   acb_poly_set_fmpz_poly(ball, h, precision);
-  const slong isolated = acb_poly_find_roots(roots, ball, roots, 4 * n + 64, precision);
+  const slong isolated = refineAndValidate(roots, ball, precision);
   bool done = isolated == n && acb_poly_validate_real_roots(roots, ball, precision) != 0;
   acb_poly_clear(ball);
   if (done) {

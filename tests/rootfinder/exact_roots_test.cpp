@@ -335,6 +335,30 @@ TEST(SpreadCoefficients, GiveEveryRoot) {
   EXPECT_GT(solved, 10);
 }
 
+// 1E-300 x^10 + 1E300 (x^8 + x^7 + x^6 + x^5 + x^3 + x^2 + x + 1): the double root of the bracket at
+// -1 splits into a pair 3E-301 apart from -1, beside a pair of size 1E300 (a fuzzer's find, which
+// the iteration never isolated while it measured its corrections against the largest root).
+TEST(SpreadCoefficients, ASplitDoubleRootBesideHugeRoots) {
+  ExactStageArray stage{};
+  for (const int k : {0, 1, 2, 3, 5, 6, 7, 8}) stage[k] = ExactStageCoefficient{1, 300, 0};
+  stage[10] = ExactStageCoefficient{1, -300, 0};
+  const ExactRootArray roots = exactRoots(stage, 10);
+  int nearMinusOne = 0;
+  int huge = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (roots[i].re == -1.0 && std::fabs(roots[i].im) > 3.16E-301 && std::fabs(roots[i].im) < 3.17E-301) {
+      EXPECT_EQ(roots[i].real, 0);
+      ++nearMinusOne;
+    }
+    if (std::fabs(std::fabs(roots[i].im) / 1E300 - 1) < 1E-12) {
+      EXPECT_EQ(roots[i].re, 0.5);
+      ++huge;
+    }
+  }
+  EXPECT_EQ(nearMinusOne, 2);
+  EXPECT_EQ(huge, 2);
+}
+
 TEST(Rows, SameTableRowReadsTheShownTexts) {
   EXPECT_TRUE(sameTableRow(1.0000001, 0.0, 1.0, 0.0, kEpsilon));
   EXPECT_FALSE(sameTableRow(1.000001, 0.0, 1.0, 0.0, kEpsilon));
