@@ -500,7 +500,19 @@ void startDisplay() {
   installSignalStack();
   for (const int signalNumber : kEndingSignals) installEndingHandler(signalNumber);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) installEndingHandler(signalNumber);
-  installHandler(SIGTSTP, onStopSignal);
+  // A stop from the keyboard, and a read or a write from the background (SIGTTIN, SIGTTOU), all
+  // give the terminal back before the program stops. While the handler runs the three are held
+  // back: its own restore, made from the background, then proceeds instead of stopping anew.
+  for (const int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    struct sigaction action{};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGTSTP);
+    sigaddset(&action.sa_mask, SIGTTIN);
+    sigaddset(&action.sa_mask, SIGTTOU);
+    action.sa_flags = 0;  // no SA_RESTART: a waiting poll returns and sees the news
+    sigaction(signalNumber, &action, nullptr);
+  }
   installHandler(SIGCONT, onContinueSignal);
   if (backend.kind == DisplayKind::Terminal) installHandler(SIGWINCH, onResizeSignal);
   enterTerminal();

@@ -143,13 +143,16 @@ TEST(IgnoredSignal, AHangupIgnoredByTheParentStaysIgnored) {
   expectRestored(session);
 }
 
-TEST(ExternalStop, StopAndContinueGiveTheSameScreenBack) {
+class ExternalStop : public ::testing::TestWithParam<int> {};
+
+// SIGTSTP as from the keyboard, SIGTTIN and SIGTTOU as for a read or a write from the background.
+TEST_P(ExternalStop, StopAndContinueGiveTheSameScreenBack) {
   VtermSession session;
   ASSERT_TRUE(session.waitForText(kDegreePrompt));
   session.type("34");
   session.waitQuiet();
   const std::string before = session.screenText();
-  session.signal(SIGTSTP);
+  session.signal(GetParam());
   session.waitQuiet();
   EXPECT_FALSE(session.altScreen());
   EXPECT_TRUE(session.cursorVisible());
@@ -166,6 +169,9 @@ TEST(ExternalStop, StopAndContinueGiveTheSameScreenBack) {
   session.signal(SIGTERM);
   EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExternalStop, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
+                         [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
 
 TEST(ClosedTerminal, EndsTheProgram) {
   for (const char* typed : {"", "2\r1\r-3\r2\r"}) {  // in a line, and at the closing question
