@@ -160,6 +160,10 @@ void regroupSlots(const RealArray& re, const RealArray& im, const ExactRootArray
   for (std::size_t k = 0; k + 1 < reals.size(); k += 2) groups.emplace_back(reals[k], reals[k + 1]);
 
   const std::size_t n = badSlots.size();
+  // The slots that took no pair hold whole conjugate pairs and an even number of real roots between
+  // them (every other slot holds a pair), so the groups fill them exactly; should rounding ever
+  // leave a root without its partner, the seats stay as the assignment left them.
+  if (groups.size() != n) return;
   std::vector<std::vector<Wide>> cost(n, std::vector<Wide>(n, 0));
   for (std::size_t s = 0; s < n; ++s) {
     const int first = 2 * badSlots[s] - 1;
@@ -239,9 +243,12 @@ std::vector<int> seatExactRoots(const RealArray& rootReal, const RealArray& root
   const int pairedSeats = degree - degree % 2;
   if (degree % 2 == 1) {
     // The linear factor's root is real: the nearest real exact root.
+    // An odd degree always has one; were none flagged real, the nearest root of all serves.
     int best = -1;
+    const bool anyReal = std::any_of(exact.begin(), exact.begin() + degree,
+                                     [](const ExactStageRoot& e) { return e.real != 0; });
     for (int j = 0; j < degree; ++j) {
-      if (!exact[j].real) continue;
+      if (anyReal && !exact[j].real) continue;
       if (best < 0 || distance(rootReal[degree], rootImag[degree], exact[j].re, exact[j].im) <
                           distance(rootReal[degree], rootImag[degree], exact[best].re, exact[best].im)) {
         best = j;
