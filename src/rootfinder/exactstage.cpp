@@ -111,7 +111,7 @@ bool tieResolved(const arb_t x, const fmpz_poly_t factor, slong precision, doubl
 // edge (i, j) of the upper convex hull of the points (k, log2 |a_k|), j - i points on the circle of
 // radius (|a_i| / |a_j|)^(1 / (j - i)). Roots spread over hundreds of orders of magnitude start near
 // their own size; from points on one circle the iteration would take minutes to reach them.
-void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h) {
+void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt) {
   const slong n = fmpz_poly_degree(h);
   std::vector<slong> index;
   std::vector<double> height;
@@ -140,8 +140,12 @@ void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h) {
     const double whole = std::floor(logRadius);
     const double scale = std::exp2(logRadius - whole);
     for (slong t = 0; t < count; ++t) {
-      const double angle = 2 * std::numbers::pi * (static_cast<double>(t) / static_cast<double>(count) +
-                                        static_cast<double>(index[e]) / static_cast<double>(n)) + 0.7;
+      // Each circle turned by its own irrational offset: two edges of the same radius (collinear
+      // points of the hull) must not put two starting points on one spot, where the iteration
+      // divides by their difference.
+      const double offset = 0.7 + 1.3 * static_cast<double>(e) + 0.9 * attempt;
+      const double angle =
+          2 * std::numbers::pi * static_cast<double>(t) / static_cast<double>(count) + offset;
       acb_set_d_d(start + placed, scale * std::cos(angle), scale * std::sin(angle));
       acb_mul_2exp_si(start + placed, start + placed, static_cast<slong>(whole));
       ++placed;
@@ -279,10 +283,16 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   }
   const slong degree = fmpz_poly_degree(h);
   acb_ptr roots = _acb_vec_init(std::max<slong>(degree, 1));
-  if (degree > 2) newtonPolygonStart(roots, h);
+  int attempt = 0;
+  if (degree > 2) newtonPolygonStart(roots, h, attempt);
   std::vector<DistinctRoot> found;
   for (slong precision = kStartPrecision; degree > 0; precision *= 2) {
-    if (!rootsAt(roots, h, precision)) continue;
+    if (!rootsAt(roots, h, precision)) {
+      // From some starting points the iteration stalls however long it runs; after two precisions
+      // without isolated roots it starts afresh from points turned elsewhere on the same circles.
+      if (degree > 2 && precision >= 4 * kStartPrecision) newtonPolygonStart(roots, h, ++attempt);
+      continue;
+    }
     if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
   }
   _acb_vec_clear(roots, std::max<slong>(degree, 1));

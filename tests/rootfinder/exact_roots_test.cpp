@@ -293,10 +293,26 @@ TEST(Ties, ARootOnAMidpointRoundsToEven) {
   }
 }
 
-// Coefficients hundreds of orders of magnitude apart put the roots just as far apart; each root
-// is still within a few units of its last place, by the Newton correction P(z) / P'(z) taken in
-// long double. (Searched for from points on one circle, such roots took minutes; the test's time
-// limit would catch that.)
+// Each root within a few units of its last place, by the Newton correction P(z) / P'(z) taken in
+// long double, whose range holds every term. A root below the double range is 0 or a subnormal,
+// off by up to half the smallest one.
+void expectRootsFit(const ExactRootArray& roots, const std::vector<long double>& value, int degree,
+                    const std::string& what) {
+  for (int i = 0; i < degree; ++i) {
+    const std::complex<long double> z(roots[i].re, roots[i].im);
+    std::complex<long double> p = 0;
+    std::complex<long double> derivative = 0;
+    for (int k = degree; k >= 0; --k) {
+      derivative = derivative * z + p;
+      p = p * z + value[k];
+    }
+    const long double allowed = 1E-14L * std::abs(z) + 0x1p-1075L;
+    EXPECT_LE(std::abs(p / derivative), allowed) << what << " root " << i;
+  }
+}
+
+// Coefficients hundreds of orders of magnitude apart put the roots just as far apart. (Searched
+// for from points on one circle, such roots took minutes; the test's time limit would catch that.)
 TEST(SpreadCoefficients, GiveEveryRoot) {
   std::mt19937 random(5);
   int solved = 0;
@@ -318,21 +334,33 @@ TEST(SpreadCoefficients, GiveEveryRoot) {
       continue;
     }
     ++solved;
-    for (int i = 0; i < degree; ++i) {
-      // long double's range holds every term.
-      const std::complex<long double> z(roots[i].re, roots[i].im);
-      std::complex<long double> p = 0;
-      std::complex<long double> derivative = 0;
-      for (int k = degree; k >= 0; --k) {
-        derivative = derivative * z + p;
-        p = p * z + value[k];
-      }
-      // A root below the double range is 0 or a subnormal, off by up to half the smallest one.
-      const long double allowed = 1E-14L * std::abs(z) + 0x1p-1075L;
-      EXPECT_LE(std::abs(p / derivative), allowed) << "trial " << trial << " root " << i;
-    }
+    expectRootsFit(roots, value, degree, "trial " + std::to_string(trial));
   }
   EXPECT_GT(solved, 10);
+}
+
+// x^10 + 10x^7 + .2x^5 + x^3 + 1000x, which a fuzzer found the iteration stalling on: its Newton
+// polygon has collinear points, and two circles of one radius once put two starting points on one
+// spot. Beside it its reverse, whose hull is the mirror image.
+TEST(StartingPoints, NoTwoCoincide) {
+  struct Case {
+    std::vector<std::pair<std::int64_t, std::int32_t>> lowestFirst;  // digits, exponent
+  };
+  const Case cases[] = {
+      {{{0, 0}, {1, 3}, {0, 0}, {1, 0}, {0, 0}, {2, -1}, {0, 0}, {10, 0}, {0, 0}, {0, 0}, {1, 0}}},
+      {{{1, 0}, {0, 0}, {0, 0}, {10, 0}, {0, 0}, {2, -1}, {0, 0}, {1, 0}, {0, 0}, {1, 3}}},
+  };
+  for (const Case& c : cases) {
+    const int degree = static_cast<int>(c.lowestFirst.size()) - 1;
+    ExactStageArray stage{};
+    std::vector<long double> value(degree + 1);
+    for (int k = 0; k <= degree; ++k) {
+      const auto [digits, exponent] = c.lowestFirst[static_cast<std::size_t>(k)];
+      stage[k] = ExactStageCoefficient{digits, exponent, 0};
+      value[k] = std::strtold(decimalText(digits, exponent).c_str(), nullptr);
+    }
+    expectRootsFit(exactRoots(stage, degree), value, degree, "degree " + std::to_string(degree));
+  }
 }
 
 // 1E-300 x^10 + 1E300 (x^8 + x^7 + x^6 + x^5 + x^3 + x^2 + x + 1): the double root of the bracket at
