@@ -8,7 +8,8 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
 printf '%s' "$input" | valgrind --tool=memcheck --leak-check=full --show-leak-kinds=all \
-  --errors-for-leak-kinds=all --error-exitcode=99 --log-file="$log" "$binary" >/dev/null || status=$?
+  --errors-for-leak-kinds=all --error-exitcode=99 --log-file="$log" \
+  --suppressions="$(dirname "$0")/valgrind.supp" "$binary" >/dev/null || status=$?
 grep -E 'ERROR SUMMARY|definitely|indirectly|possibly|still reachable|All heap' "$log" || true
 # The input ends inside a line: the program's own status is 62 ("Eingabe nach Dateiende").
 if [ $status -ne 62 ]; then

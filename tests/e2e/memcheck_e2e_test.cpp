@@ -36,7 +36,7 @@ TEST(Memcheck, DISABLED_OnePassOnATerminalHasNoErrorAndNoLeak) {
   SessionOptions options;
   options.command = {valgrind, "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=all",
                      "--errors-for-leak-kinds=all", "--error-exitcode=99", "--log-file=" + log,
-                     WURZELIX_BINARY};
+                     std::string("--suppressions=") + WURZELIX_VALGRIND_SUPPRESSIONS, WURZELIX_BINARY};
   VtermSession session(options);
   ASSERT_TRUE(session.waitForText("n = ", std::chrono::seconds(60)));
   session.type("2\r1\r-3\r2\r");
@@ -50,7 +50,12 @@ TEST(Memcheck, DISABLED_OnePassOnATerminalHasNoErrorAndNoLeak) {
   EXPECT_EQ(session.typeUntilExit("x", std::chrono::seconds(60)), 130);
   const std::string report = readFile(log);
   EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
-  EXPECT_NE(report.find("All heap blocks were freed"), std::string::npos) << report;
+  // Every block freed, or only the loader's records of the exact stage left (suppressed).
+  const bool allFreed = report.find("All heap blocks were freed") != std::string::npos;
+  const bool onlySuppressed = report.find("definitely lost: 0 bytes") != std::string::npos &&
+                              report.find("possibly lost: 0 bytes") != std::string::npos &&
+                              report.find("still reachable: 0 bytes") != std::string::npos;
+  EXPECT_TRUE(allFreed || onlySuppressed) << report;
 }
 
 }  // namespace
