@@ -66,9 +66,8 @@ RoundedEnds roundedEnds(const arb_t x, slong precision) {
   return ends;
 }
 
-// The nearest double of every point of the ball, when they all share it (rounding is monotone).
-bool pinned(const arb_t x, slong precision, double& out) {
-  const RoundedEnds ends = roundedEnds(x, precision);
+// The nearest double of every point of the ball, when its ends share it (rounding is monotone).
+bool pinned(const RoundedEnds& ends, double& out) {
   if (!sameDouble(ends.low, ends.high)) return false;
   out = ends.low + 0.0;  // a ball around 0 gives +0
   return true;
@@ -76,19 +75,16 @@ bool pinned(const arb_t x, slong precision, double& out) {
 
 // For a real root whose ball has shrunk onto two neighbouring doubles: when the factor vanishes
 // exactly at their midpoint, the root is that midpoint, and it rounds to the even one.
-bool tieResolved(const arb_t x, const fmpz_poly_t factor, slong precision, double& out) {
-  const RoundedEnds ends = roundedEnds(x, precision);
-  const double dLow = ends.low;
-  const double dHigh = ends.high;
-  if (!std::isfinite(dLow) || !std::isfinite(dHigh) || std::nextafter(dLow, dHigh) != dHigh) {
+bool tieResolved(const RoundedEnds& ends, const fmpz_poly_t factor, double& out) {
+  if (!std::isfinite(ends.low) || !std::isfinite(ends.high) ||
+      std::nextafter(ends.low, ends.high) != ends.high) {
     return false;
   }
-  arf_t mid;
+  arf_t mid, upper;
   arf_init(mid);
-  arf_set_d(mid, dLow);
-  arf_t upper;
   arf_init(upper);
-  arf_set_d(upper, dHigh);
+  arf_set_d(mid, ends.low);
+  arf_set_d(upper, ends.high);
   arf_add(mid, mid, upper, ARF_PREC_EXACT, ARF_RND_DOWN);
   arf_mul_2exp_si(mid, mid, -1);
   fmpq_t point, value;
@@ -101,9 +97,7 @@ bool tieResolved(const arb_t x, const fmpz_poly_t factor, slong precision, doubl
   fmpq_clear(value);
   arf_clear(mid);
   arf_clear(upper);
-  if (tie) {
-    out = (std::bit_cast<std::uint64_t>(dLow) & 1) == 0 ? dLow : dHigh;
-  }
+  if (tie) out = (std::bit_cast<std::uint64_t>(ends.low) & 1) == 0 ? ends.low : ends.high;
   return tie;
 }
 
@@ -255,9 +249,10 @@ bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, sl
     const acb_srcptr z = roots + i;
     DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
     if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
-    bool reDone = pinned(acb_realref(z), precision, root.re);
-    if (!reDone && root.real) reDone = tieResolved(acb_realref(z), h, precision, root.re);
-    bool imDone = root.real || pinned(acb_imagref(z), precision, root.im);
+    const RoundedEnds reEnds = roundedEnds(acb_realref(z), precision);
+    bool reDone = pinned(reEnds, root.re);
+    if (!reDone && root.real) reDone = tieResolved(reEnds, h, root.re);
+    bool imDone = root.real || pinned(roundedEnds(acb_imagref(z), precision), root.im);
     if ((last && !root.real) || lastForReal) {
       // Still on a midpoint: the midpoint itself, rounded to even from the ball's centre.
       if (!reDone) root.re = arf_get_d(arb_midref(acb_realref(z)), ARF_RND_NEAR) + 0.0;
@@ -318,8 +313,8 @@ bool rootBeyondDoubleRange(const fmpz_poly_t polynomial) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const ExactStageCoefficient* coefficients, int degree,
-                                  ExactStageRoot* roots) {
+extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(
+    const ExactStageCoefficient* coefficients, int degree, ExactStageRoot* roots) {
   slong scale10 = 0;
   slong scale2 = 0;
   bool first = true;

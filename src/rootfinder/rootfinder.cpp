@@ -120,6 +120,19 @@ std::vector<int> assignment(const std::vector<std::vector<Wide>>& cost) {
   return columnOf;
 }
 
+// The distances of seats `first` and `first + 1` to the exact roots x and y: seat by seat, and
+// crossed over.
+struct PairDistances {
+  Wide straight, crossed;
+};
+
+PairDistances pairDistances(const RealArray& re, const RealArray& im, int first,
+                            const ExactStageRoot& x, const ExactStageRoot& y) {
+  const int second = first + 1;
+  return {distance(re[first], im[first], x.re, x.im) + distance(re[second], im[second], y.re, y.im),
+          distance(re[first], im[first], y.re, y.im) + distance(re[second], im[second], x.re, x.im)};
+}
+
 bool conjugates(const ExactStageRoot& a, const ExactStageRoot& b) {
   return !a.real && !b.real && a.re == b.re && a.im == -b.im;
 }
@@ -166,16 +179,10 @@ void regroupSlots(const RealArray& re, const RealArray& im, const ExactRootArray
   if (groups.size() != n) return;
   std::vector<std::vector<Wide>> cost(n, std::vector<Wide>(n, 0));
   for (std::size_t s = 0; s < n; ++s) {
-    const int first = 2 * badSlots[s] - 1;
-    const int second = first + 1;
     for (std::size_t g = 0; g < n; ++g) {
-      const ExactStageRoot& x = exact[groups[g].first];
-      const ExactStageRoot& y = exact[groups[g].second];
-      const Wide straight = distance(re[first], im[first], x.re, x.im) +
-                            distance(re[second], im[second], y.re, y.im);
-      const Wide crossed = distance(re[first], im[first], y.re, y.im) +
-                           distance(re[second], im[second], x.re, x.im);
-      cost[s][g] = std::min(straight, crossed);
+      const PairDistances d = pairDistances(re, im, 2 * badSlots[s] - 1, exact[groups[g].first],
+                                            exact[groups[g].second]);
+      cost[s][g] = std::min(d.straight, d.crossed);
     }
   }
   const std::vector<int> groupOf = assignment(cost);
@@ -301,11 +308,8 @@ void placeSettled(RealArray& rootReal, RealArray& rootImag, int degree, const Ex
     const bool swapExact = exact[x].real ? exact[y].re > exact[x].re : exact[y].im > exact[x].im;
     if (swapExact) std::swap(x, y);
     // Each Bairstow root of the slot goes with the exact root it lies nearer to.
-    const Wide straight = distance(bairstowReal[first], bairstowImag[first], exact[x].re, exact[x].im) +
-                          distance(bairstowReal[second], bairstowImag[second], exact[y].re, exact[y].im);
-    const Wide crossed = distance(bairstowReal[first], bairstowImag[first], exact[y].re, exact[y].im) +
-                         distance(bairstowReal[second], bairstowImag[second], exact[x].re, exact[x].im);
-    const bool cross = crossed < straight;
+    const PairDistances d = pairDistances(bairstowReal, bairstowImag, first, exact[x], exact[y]);
+    const bool cross = d.crossed < d.straight;
     place(first, cross ? second : first, x);
     place(second, cross ? first : second, y);
   }
