@@ -190,4 +190,24 @@ TEST(PipedRoots, MultipleRootsShowTheirExactRows) {
   }
 }
 
+// (x - 1)^4 + 1E-16 typed with its constant as 1.0000000000000001: the double of that entry is 1,
+// which would make 1 a fourfold root, but the roots are those of the polynomial as typed, 1E-4 from
+// 1 at 45 degrees.
+TEST(PipedRoots, TheRootsAreThoseOfTheDigitsTyped) {
+  const PipedRun run = runPiped("4\n1\n-4\n6\n-4\n1.0000000000000001\n");
+  ASSERT_FALSE(run.timedOut);
+  const std::vector<std::string> lines = linesOf(run.output);
+  ASSERT_GE(lines.size(), 50u);
+  const char* expected[] = {
+      "x0 1 (imaginaer)              0.999929               0.000071 * i",
+      "x0 2 (imaginaer)              0.999929              -0.000071 * i",
+      "x0 3 (imaginaer)              1.000071               0.000071 * i",
+      "x0 4 (imaginaer)              1.000071              -0.000071 * i",
+  };
+  for (int i = 0; i < 4; ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(22 + i)];  // rows 23 to 26
+    EXPECT_NE(line.find(expected[i]), std::string::npos) << line;
+  }
+}
+
 }  // namespace
