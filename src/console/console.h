@@ -61,6 +61,10 @@ void putTextByCharacter(std::string_view text);
 // Cursor to column 1 of the next row, scrolling rows 1..49 at the bottom.
 void endLine();
 
+// Shows what has been written so far before a long step (the screen is otherwise brought up to date
+// only when a key is awaited). The cursor stays hidden outside line input.
+void updateScreen();
+
 // The character of the Esc key, which also stands for the end of input.
 constexpr char kEsc = '\x1b';
 

@@ -27,6 +27,8 @@ void setTextMode(int columns, int rows) {
 
 void startConsole() { startDisplay(); }
 
+void updateScreen() { presentScreen(); }
+
 void endConsole() {
   presentScreen();
   stopDisplay();

@@ -1,6 +1,7 @@
 // Whole passes of the real program on an 80 x 50 terminal, read back as a person sees them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,33 @@ TEST(DialogueEndToEnd, PipedRunPrintsTheFinishedScreen) {
   std::string expected;
   for (const std::string& row : screen) expected += trimmed(row) + "\n";
   EXPECT_EQ(run.output, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// While the roots are computed (here slowed down by 1.5 s), the terminal already shows the last
+// coefficient's row and the echo, with the cursor hidden; the table follows.
+TEST(DialogueEndToEnd, EchoIsShownWhileTheRootsAreComputed) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  SessionOptions options;
+  options.extraEnvironment = {std::string("LD_PRELOAD=") + SLOW_FACTOR_SHIM,
+                              // a sanitizer's runtime must come first; the shim is not instrumented
+                              std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                                  ":verify_asan_link_order=0"};
+  VtermSession session(options);
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("2\r1\r-3\r2\r");
+  ASSERT_TRUE(session.waitForText("y = x^2 -3x +2"));
+  EXPECT_EQ(session.rowText(11), framed(8, "a_0 = 2"));
+  EXPECT_EQ(session.rowText(14), framed(4, "Das Polynom"));
+  EXPECT_FALSE(session.cursorVisible());
+  EXPECT_EQ(session.screenText().find("Nullstellen:"), std::string::npos);
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+  EXPECT_EQ(session.rowText(21), framed(4, "    x0 1 (reell)                  2.000000               0.000000 * i"));
+  session.type("\x1b");
+  EXPECT_EQ(session.waitExit(), 0);
 }
 
 }  // namespace
