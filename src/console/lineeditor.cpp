@@ -169,6 +169,8 @@ std::size_t wordOn(const Entry& entry) {
 
 enum class Outcome { Continue, Accept };
 
+// What each editing code does, one case a code. It stays whole: it is the table of the editing
+// keys, read best in one piece.
 Outcome actOnCharacter(Entry& entry, std::uint8_t code) {
   switch (code) {
     case kEnter:
