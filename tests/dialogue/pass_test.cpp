@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::uint8_t kDialogueColours = 0x70;  // black on light grey
-constexpr std::uint8_t kEchoColours = 0x71;      // blue on light grey
-constexpr std::uint8_t kPromptColours = 0x1F;    // white on blue
 
 const std::string kTitle = " Wurzelix             Alle Nullstellen reeller Polynome (Bairstow) ";
 const std::string kContinuation = " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
@@ -148,14 +145,9 @@ TEST_F(PassTest, QuadraticWithTwoRealRoots) {
       {49, framedRow(1, "")},
       {50, std::string(kColumns, kBlockCode)},
   });
-  EXPECT_EQ(attributeAt(3, 4), kDialogueColours);
-  EXPECT_EQ(attributeAt(9, 14), kDialogueColours);  // the typed entry
-  EXPECT_EQ(attributeAt(15, 4), kEchoColours);
-  EXPECT_EQ(attributeAt(21, 13), kEchoColours);
-  EXPECT_EQ(attributeAt(46, 8), kEchoColours);
-  EXPECT_EQ(attributeAt(48, 10), kPromptColours);
-  EXPECT_EQ(attributeAt(48, 72), kPromptColours);
-  EXPECT_EQ(attributeAt(48, 73), 0x74);
+  const std::string colours =
+      firstDifferingRow(degreeTwoPassColours({"1", "-3", "2"}, "y = x^2 -3x +2"), screenColours());
+  EXPECT_TRUE(colours.empty()) << colours;
   // After Esc: colours 7 on 0, cursor at column 20 of row 49.
   EXPECT_EQ(consoleState().attribute, 0x07);
   EXPECT_EQ(consoleState().row, 49);

@@ -76,10 +76,18 @@ bool typeAndWait(VtermSession& session, const std::string& typed,
   return true;
 }
 
-void expectColours(const VtermSession& session, int row, int column, int foreground, int background) {
-  const ScreenCellView cell = session.cell(row, column);
-  EXPECT_EQ(cell.foreground, foreground) << "row " << row << ", column " << column;
-  EXPECT_EQ(cell.background, background) << "row " << row << ", column " << column;
+// The colours of every cell as the terminal shows them, one letter a cell (screen_rows.h).
+ColourRows shownColours(const VtermSession& session) {
+  ColourRows colours;
+  for (int row = 1; row <= 50; ++row) {
+    std::string letters;
+    for (int column = 1; column <= 80; ++column) {
+      const ScreenCellView cell = session.cell(row, column);
+      letters += colourLetter(cell.foreground, cell.background);
+    }
+    colours.push_back(letters);
+  }
+  return colours;
 }
 
 TEST(DialogueEndToEnd, QuadraticWithRealRootsScreenAndColours) {
@@ -91,21 +99,9 @@ TEST(DialogueEndToEnd, QuadraticWithRealRootsScreenAndColours) {
       "    x0 2 (reell)                  1.000000               0.000000 * i");
   EXPECT_EQ(firstDifferingRow(expected, shownRows(session)), "");
 
-  expectColours(session, 1, 1, 4, 7);
-  expectColours(session, 1, 4, 15, 4);
-  expectColours(session, 1, 70, 15, 4);
-  expectColours(session, 1, 71, 4, 7);
-  expectColours(session, 3, 4, 0, 7);
-  expectColours(session, 6, 51, 0, 7);
-  expectColours(session, 9, 14, 0, 7);
-  expectColours(session, 14, 4, 1, 7);
-  expectColours(session, 15, 4, 1, 7);
-  expectColours(session, 21, 13, 1, 7);
-  expectColours(session, 21, 42, 1, 7);
-  expectColours(session, 41, 4, 1, 7);
-  expectColours(session, 48, 10, 15, 1);
-  expectColours(session, 48, 72, 15, 1);
-  expectColours(session, 50, 80, 4, 7);
+  const std::string colours =
+      firstDifferingRow(degreeTwoPassColours({"1", "-3", "2"}, "y = x^2 -3x +2"), shownColours(session));
+  EXPECT_TRUE(colours.empty()) << colours;
   EXPECT_FALSE(session.cursorVisible());
 
   session.type("\x1b");

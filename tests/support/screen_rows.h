@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The full block of the frame: code page 437 on the virtual screen, UTF-8 on a terminal.
@@ -29,4 +30,50 @@ inline std::string firstDifferingRow(const std::vector<std::string>& expected,
            "\n actual:   " + (seen ? *seen : "(no row)");
   }
   return {};
+}
+
+// The colours of a whole screen as one letter a cell, row by row, so that they compare as screens
+// do: 'F' the frame's red on light grey (also the blank inside it), 'T' the title's white on red,
+// 'D' the dialog's black on light grey, 'E' the echo's and table's blue on light grey, 'P' the
+// question's white on blue, '?' anything else.
+using ColourRows = std::vector<std::string>;
+
+inline ColourRows frameColours() { return ColourRows(50, std::string(80, 'F')); }
+
+// `length` cells from (row, column) in the colours `letter`.
+inline void paint(ColourRows& colours, int row, int column, std::size_t length, char letter) {
+  colours[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1), length, length, letter);
+}
+
+// The letter of a cell's colours, given as PC colour numbers of foreground and background.
+inline char colourLetter(int foreground, int background) {
+  if (background == 7) return foreground == 4 ? 'F' : foreground == 0 ? 'D' : foreground == 1 ? 'E' : '?';
+  if (foreground == 15 && background == 4) return 'T';
+  if (foreground == 15 && background == 1) return 'P';
+  return '?';
+}
+
+// The colours of one whole pass of degree 2, typed as `entries` (a_2, a_1, a_0), with the echo
+// `echo`: everything the program writes, each text in its colours, the rest the frame's.
+inline ColourRows degreeTwoPassColours(const std::vector<std::string>& entries, const std::string& echo) {
+  ColourRows colours = frameColours();
+  paint(colours, 1, 4, 67, 'T');
+  paint(colours, 3, 4, std::string("Nullstellenberechnung fuer das Polynom").size(), 'D');
+  paint(colours, 4, 6, std::string("y = a_n x^n + a_n-1 x^(n-1) + ... + a_2 x^2 + a_1 x + a_0").size(), 'D');
+  paint(colours, 6, 2, 78, 'D');  // the degree's row is blanked before the prompt
+  paint(colours, 8, 4, std::string("Gib die Koeffizienten a_2 bis a_0 ein").size(), 'D');
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    paint(colours, 9 + static_cast<int>(k), 8, std::string("a_2 = ").size() + entries[k].size(), 'D');
+  }
+  paint(colours, 14, 4, std::string("Das Polynom").size(), 'E');
+  paint(colours, 15, 4, echo.size(), 'E');
+  paint(colours, 17, 4, 35, 'E');  // "... hat die folgenden Nullstellen: ", its last blank too
+  paint(colours, 19, 4, 65, 'E');  // the headings
+  paint(colours, 20, 4, 69, 'E');  // the dashes
+  paint(colours, 21, 4, 69, 'E');  // the two table rows
+  paint(colours, 22, 4, 69, 'E');
+  const std::pair<int, std::size_t> hints[] = {{4, 9}, {6, 62}, {8, 65}, {8, 8}, {6, 69}, {8, 71}};
+  for (std::size_t i = 0; i < 6; ++i) paint(colours, 41 + static_cast<int>(i), hints[i].first, hints[i].second, 'E');
+  paint(colours, 48, 10, 63, 'P');
+  return colours;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen_model.h"
+#include "screen_rows.h"
 
 inline std::string rowText(int row) {
   std::string text;
@@ -19,4 +20,15 @@ inline std::vector<std::string> screenRows() {
   std::vector<std::string> rows;
   for (int row = 1; row <= kRows; ++row) rows.push_back(rowText(row));
   return rows;
+}
+
+// The colours of every cell as letters (screen_rows.h): attribute bits 0-3 foreground, 4-6 background.
+inline ColourRows screenColours() {
+  ColourRows colours;
+  for (const auto& row : consoleState().cells) {
+    std::string letters;
+    for (const Cell& cell : row) letters += colourLetter(cell.attribute & 0x0F, (cell.attribute >> 4) & 0x07);
+    colours.push_back(letters);
+  }
+  return colours;
 }
