@@ -5,12 +5,7 @@
 
 #include "display_backend.h"
 #include "key_input.h"
-
-namespace {
-
-std::deque<Key> typedAhead;
-
-}  // namespace
+#include "screen_model.h"
 
 std::optional<std::uint8_t> keyCharacter(const Key& key) {
   switch (key.name) {
@@ -23,12 +18,14 @@ std::optional<std::uint8_t> keyCharacter(const Key& key) {
   }
 }
 
-void scriptKeys(std::span<const Key> keys) { typedAhead.insert(typedAhead.end(), keys.begin(), keys.end()); }
-
-void clearTypedAhead() { typedAhead.clear(); }
+void scriptKeys(std::span<const Key> keys) {
+  std::deque<Key>& typedAhead = consoleState().typedAhead;
+  typedAhead.insert(typedAhead.end(), keys.begin(), keys.end());
+}
 
 std::optional<Key> nextKey() {
   presentScreen();
+  std::deque<Key>& typedAhead = consoleState().typedAhead;
   if (typedAhead.empty()) {
     std::vector<Key> keys;
     if (displayKind() == DisplayKind::None || !readKeysFromDisplay(keys)) return std::nullopt;
@@ -41,13 +38,14 @@ std::optional<Key> nextKey() {
 }
 
 void discardTypedAhead() {
-  clearTypedAhead();
+  consoleState().typedAhead.clear();
   if (displayKind() == DisplayKind::Terminal) {
     discardDisplayInput();
   }
 }
 
 bool takeTypedAheadIf(const Key& key) {
+  std::deque<Key>& typedAhead = consoleState().typedAhead;
   if (typedAhead.empty() || typedAhead.front() != key) return false;
   typedAhead.pop_front();
   return true;

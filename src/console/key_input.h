@@ -68,5 +68,3 @@ bool linesFromStream();
 // Sounds the bell (silent where nothing is shown).
 void ringBell();
 
-// Empties the queue of keys typed ahead; what the display holds stays.
-void clearTypedAhead();

@@ -8,10 +8,7 @@
 #include "screen_model.h"
 #include "terminal_parts.h"
 
-void resetConsole() {
-  consoleState() = ConsoleState{};
-  clearTypedAhead();
-}
+void resetConsole() { consoleState() = ConsoleState{}; }
 
 void setTextMode(int columns, int rows) {
   if (columns != kColumns || rows != kRows) raiseRunError(kIllegalFunctionCall);

@@ -23,17 +23,6 @@ void scrollUp(int first, int last, std::uint8_t attribute) {
   blankRow(last, attribute);
 }
 
-void lineEnd() {
-  state.column = 1;
-  if (state.row >= kScrollBottom) {
-    // Row 50 never scrolls: a line end there or on row 49 scrolls rows 1..49 and stays on row 49.
-    scrollUp(1, kScrollBottom, state.attribute);
-    state.row = kScrollBottom;
-  } else {
-    ++state.row;
-  }
-}
-
 void writeFunctionKeyRow() {
   blankRow(kRows, state.attribute);
   if (!state.functionKeyLine) return;
@@ -84,15 +73,26 @@ void locate(std::optional<int> row, std::optional<int> column) {
   if (column) state.column = *column;
 }
 
+void endLine() {
+  state.column = 1;
+  if (state.row >= kScrollBottom) {
+    // Row 50 never scrolls: a line end there or on row 49 scrolls rows 1..49 and stays on row 49.
+    scrollUp(1, kScrollBottom, state.attribute);
+    state.row = kScrollBottom;
+  } else {
+    ++state.row;
+  }
+}
+
 void writeCharacter(std::uint8_t character) {
-  if (state.column == kFullRow) lineEnd();
+  if (state.column == kFullRow) endLine();
   cellAt(state.row, state.column) = Cell{character, state.attribute};
   ++state.column;
 }
 
 void putText(std::string_view text) {
   const std::size_t room = static_cast<std::size_t>(kFullRow - state.column);
-  if (text.size() > room && state.column > 1) lineEnd();
+  if (text.size() > room && state.column > 1) endLine();
   for (const char c : text) writeCharacter(static_cast<std::uint8_t>(c));
 }
 
@@ -100,7 +100,6 @@ void putTextByCharacter(std::string_view text) {
   for (const char c : text) putText(std::string_view(&c, 1));
 }
 
-void endLine() { lineEnd(); }
 
 int cursorRow() { return state.row; }
 bool consoleFunctionKeyLineShown() { return state.functionKeyLine; }

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 #include "console.h"
+#include "key_input.h"
 
 struct Cell {
   std::uint8_t character = ' ';  // code page 437
@@ -30,6 +32,7 @@ struct ConsoleState {
   bool functionKeyLine = false; // row 50 shows the function-key numbers
   CursorShape cursorShape = CursorShape::Hidden;  // shown only while a line is typed
   bool endingAfterFailure = false;  // the report or "*Unterbrochen*" and the key prompt are shown
+  std::deque<Key> typedAhead;   // keys typed ahead, oldest first
 };
 
 ConsoleState& consoleState();
@@ -45,5 +48,5 @@ void plainOutput(std::string_view text);
 // The attribute for foreground and background numbers as given to setColor.
 std::uint8_t attributeFor(int foreground, int background);
 
-// Back to the state at program start, with no display and no keys (tests use it).
+// Back to the state at program start, with no display and no keys typed ahead (tests use it).
 void resetConsole();
