@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "console.h"
 #include "numtext.h"
@@ -129,6 +131,16 @@ int showRootTable() {
   return lastTableRow;
 }
 
+// The hint block, one line a row, each from its column.
+constexpr std::pair<int, std::string_view> kHints[] = {
+    {4, "Hinweise:"},
+    {6, "- Wenn der Imaginaerteil 0 ist, handelt es sich um eine reelle"},
+    {8, "Nullstelle, bei der der Funktionsgraph die x-Achse schneidet oder"},
+    {8, "beruehrt"},
+    {6, "- Bei mehrfachen reellen Nullstellen bildet die x-Achse eine Tangente"},
+    {8, "des Graphen (z.B. beruehrt der Graph die x-Achse ohne sie zu schneiden)"},
+};
+
 // The hints below a table whose last root stands at `lastTableRow`; gives the question's row.
 int showHints(int lastTableRow) {
   // The hints normally stand at row 41 and the question at 48. A table that reaches row 40 would
@@ -139,18 +151,10 @@ int showHints(int lastTableRow) {
   } else {
     locate(kHintRow, 4);
   }
-  locate(std::nullopt, 4);
-  putLine("Hinweise:");
-  locate(std::nullopt, 6);
-  putLine("- Wenn der Imaginaerteil 0 ist, handelt es sich um eine reelle");
-  locate(std::nullopt, 8);
-  putLine("Nullstelle, bei der der Funktionsgraph die x-Achse schneidet oder");
-  locate(std::nullopt, 8);
-  putLine("beruehrt");
-  locate(std::nullopt, 6);
-  putLine("- Bei mehrfachen reellen Nullstellen bildet die x-Achse eine Tangente");
-  locate(std::nullopt, 8);
-  putLine("des Graphen (z.B. beruehrt der Graph die x-Achse ohne sie zu schneiden)");
+  for (const auto& [column, text] : kHints) {
+    locate(std::nullopt, column);
+    putLine(text);
+  }
   if (!followTable) return kPromptRow;
   endLine();
   return cursorRow();
