@@ -40,7 +40,7 @@ test-plain:
 
 # Installs into a temporary folder and builds the package, then runs the program from both.
 test-install:
-	./scripts/install-deps.sh deb man
+	./scripts/install-deps.sh deb man lintian
 	./scripts/check-install.sh
 
 test-sanitize:
