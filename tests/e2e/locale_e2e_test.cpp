@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ const std::string& latin1LocaleFolder() {
     char pattern[] = "/tmp/wurzelix-locale-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr) return std::string();
+    static std::string toRemove;
+    toRemove = made;
+    std::atexit([] {
+      if (std::system(("rm -rf '" + toRemove + "'").c_str()) != 0) std::fputs("could not remove the locale\n", stderr);
+    });
     const std::string dir = made;
     const std::string command = "localedef -i de_DE -f ISO-8859-1 " + dir + "/de_DE.ISO-8859-1 >/dev/null 2>&1";
     const int status = std::system(command.c_str());
