@@ -97,8 +97,11 @@ CharacterSet localeCharacterSet() {
     freelocale(locale);
     return set;
   }
-  const std::string name = lowered(localeNameFromEnvironment());
-  return name.find("utf8") != std::string::npos ? CharacterSet::Utf8 : CharacterSet::Ascii;
+  // "de_DE.ISO-8859-15@euro": the codeset between the point and the modifier
+  const std::string name = localeNameFromEnvironment();
+  const std::size_t point = name.find('.');
+  if (point == std::string::npos) return CharacterSet::Ascii;
+  return characterSetFor(std::string_view(name).substr(point + 1, name.find('@', point) - point - 1));
 }
 
 void appendInSet(std::string& out, std::uint8_t code, CharacterSet set) {

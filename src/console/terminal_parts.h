@@ -55,7 +55,8 @@ enum class CharacterSet : std::uint8_t {
 // "ANSI_X3.4-1968"); any set not known here is taken as ASCII.
 CharacterSet characterSetFor(std::string_view codeset);
 
-// The set of the user's locale (LC_ALL, LC_CTYPE, LANG).
+// The set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first that is set); for a locale that
+// is not installed, the set its name gives ("xx_YY.UTF-8"), else ASCII.
 CharacterSet localeCharacterSet();
 
 // The nearest ASCII of a code page 437 code: "ae" for 132, "Ue" for 154, "ss" for 225, "+" for a

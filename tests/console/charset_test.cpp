@@ -1,5 +1,9 @@
 // The locale's character set: its name, the rows as each set shows them, typed bytes read back.
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -38,6 +42,34 @@ TEST(CharacterSet, FromTheCodesetName) {
   EXPECT_EQ(characterSetFor("ANSI_X3.4-1968"), CharacterSet::Ascii);
   EXPECT_EQ(characterSetFor("KOI8-R"), CharacterSet::Ascii);  // unknown here: the safe subset
   EXPECT_EQ(characterSetFor(""), CharacterSet::Ascii);
+}
+
+TEST(CharacterSet, FromTheLocaleOrTheNameOfOneNotInstalled) {
+  struct Case {
+    const char* lcAll;
+    CharacterSet set;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", CharacterSet::Utf8},          // installed everywhere
+      {"C", CharacterSet::Ascii},
+      {"POSIX", CharacterSet::Ascii},
+      {"xx_YY.UTF-8", CharacterSet::Utf8},      // not installed: the name says it
+      {"xx_YY.utf8@mod", CharacterSet::Utf8},
+      {"xx_YY.ISO-8859-15@euro", CharacterSet::Latin9},
+      {"xx_YY.ISO-8859-1", CharacterSet::Latin1},
+      {"xx_YY", CharacterSet::Ascii},
+  };
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  for (const Case& c : cases) {
+    setenv("LC_ALL", c.lcAll, 1);
+    EXPECT_EQ(localeCharacterSet(), c.set) << c.lcAll;
+  }
+  if (saved) {
+    setenv("LC_ALL", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 struct RowCase {
