@@ -14,13 +14,14 @@
 namespace {
 
 constexpr std::uint8_t kFullBlock = 219;
+constexpr std::uint16_t kBrightBackground = 0x100;  // a shown cell's attribute bit
 
+// Codes 0..127 each as itself, for the one-character views nearestAscii gives of 32..126.
 constexpr std::array<char, 128> kPrintable = [] {
   std::array<char, 128> codes{};
   for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<char>(i);
   return codes;
 }();
-constexpr std::uint16_t kBrightBackground = 0x100;
 
 // The nearest ASCII of every code page 437 code outside 32..126: umlauts spelled out as German
 // writes them without, box drawing as + - |, the rest by look or sense.
@@ -61,6 +62,7 @@ std::optional<char> byteInSet(std::uint8_t code, CharacterSet set) {
   return static_cast<char>(glyph);
 }
 
+// A codeset name to compare: lower case, without "-" and "_" ("ISO-8859-1" is "iso88591").
 std::string lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
