@@ -40,7 +40,7 @@ test-plain:
 
 # Installs into a temporary folder and builds the package, then runs the program from both.
 test-install:
-	./scripts/install-deps.sh deb man
+	./scripts/install-deps.sh deb man lintian
 	./scripts/check-install.sh
 
 test-sanitize:
@@ -48,7 +48,7 @@ test-sanitize:
 	$(CMAKE) -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DWURZELIX_SANITIZE=ON >/dev/null
 	$(CMAKE) --build build/sanitize -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS)
 
 bench:
 	./scripts/install-deps.sh bench

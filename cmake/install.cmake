@@ -8,7 +8,23 @@ set_target_properties(wurzelix PROPERTIES INSTALL_RPATH "$ORIGIN/../${WURZELIX_I
 
 install(TARGETS wurzelix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS wurzelix-exact LIBRARY DESTINATION ${WURZELIX_INSTALL_STAGE_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/man/wurzelix.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The manual page and the changelog compressed as Debian wants them (gzip -9n: no name, no time,
+# so the same page gives the same bytes), built with the program; the copyright file in Debian's
+# machine-readable form.
+set(WURZELIX_COMPRESSED_MAN ${CMAKE_BINARY_DIR}/wurzelix.1.gz)
+set(WURZELIX_COMPRESSED_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${WURZELIX_COMPRESSED_MAN}
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/man/wurzelix.1 > ${WURZELIX_COMPRESSED_MAN}
+  DEPENDS ${CMAKE_SOURCE_DIR}/man/wurzelix.1 VERBATIM)
+add_custom_command(OUTPUT ${WURZELIX_COMPRESSED_CHANGELOG}
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${WURZELIX_COMPRESSED_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(wurzelix-docs DEPENDS ${WURZELIX_COMPRESSED_MAN} ${WURZELIX_COMPRESSED_CHANGELOG})
+add_dependencies(wurzelix wurzelix-docs)
+install(FILES ${WURZELIX_COMPRESSED_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${WURZELIX_COMPRESSED_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/wurzelix)
 
 # The Debian package: dpkg-shlibdeps names the run-time packages the program and the stage link
 # (libc, libstdc++, FLINT, Arb) from the build machine's own libraries.
@@ -17,14 +33,17 @@ set(CPACK_PACKAGE_NAME wurzelix)
 set(CPACK_PACKAGE_VENDOR "Wurzelix developers")
 set(CPACK_PACKAGE_CONTACT "Wurzelix developers <maintainers@users.noreply.c-seed-102d6705.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "all roots of a real polynomial of degree 2 to 10, full-screen")
+# Lines of the long description at most 80 characters, as Debian's tools want them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Wurzelix finds all roots, real and complex, of a polynomial of degree 2 to 10 with real\n\
-coefficients, with Bairstow's iteration checked against certified roots from FLINT and Arb.\n\
-It runs full-screen in a terminal of 80 x 50 characters, in German, or through a pipe.")
+  "Wurzelix finds all roots, real and complex, of a polynomial of degree 2 to\n\
+10 with real coefficients, with Bairstow's iteration checked against\n\
+certified roots from FLINT and Arb. It runs full-screen in a terminal of\n\
+80 x 50 characters, in German, or through a pipe.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/deb-without-ldconfig.cmake)
 include(CPack)

@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The make runs below are its own, not part of a caller's: no jobserver, no flags passed down.
 unset MAKEFLAGS MFLAGS MAKELEVEL
+# The screens below are read as UTF-8 (the frame's █), whatever locale the caller has.
+export LC_ALL=C.UTF-8
 make=make
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -48,7 +50,8 @@ expect_files() {
   fi
 }
 
-installed=(usr/bin/wurzelix usr/lib/wurzelix/libwurzelix-exact.so usr/share/man/man1/wurzelix.1)
+installed=(usr/bin/wurzelix usr/lib/wurzelix/libwurzelix-exact.so usr/share/man/man1/wurzelix.1.gz
+  usr/share/doc/wurzelix/copyright usr/share/doc/wurzelix/changelog.gz)
 
 ## make install DESTDIR=... PREFIX=/usr
 dest=$scratch/dest
@@ -85,22 +88,30 @@ mv "$dest/usr" "$scratch/moved"
 expect_triple_root "installed tree, moved" "$scratch/moved/bin/wurzelix"
 mv "$scratch/moved" "$dest/usr"
 
-## The manual page
-page=$dest/usr/share/man/man1/wurzelix.1
-warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1 || true)
+## The manual page, installed compressed as the source page without name or time (gzip -9n)
+page=$dest/usr/share/man/man1/wurzelix.1.gz
+cmp -s <(gzip -dc "$page") man/wurzelix.1 || fail "the installed manual page is not man/wurzelix.1"
+cmp -s "$page" <(gzip -9n -c man/wurzelix.1) || fail "the installed manual page is not gzip -9n"
+warnings=$(gzip -dc "$page" | groff -man -ww -z -Tutf8 2>&1 || true)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+warnings=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+[ -z "$warnings" ] || fail "man -l warns: $warnings"
 # Wide enough that no paragraph breaks; blanks squeezed, since the text is justified.
-text=$(LC_ALL=C.UTF-8 MANPAGER=cat MANWIDTH=1000 man -l "$page" 2>/dev/null | tr -s ' ' || true)
-for want in 'wurzelix - all roots' 'EXIT STATUS' 'PIPE MODE' 'Überlauf' 'Unzulässiger Funktionsaufruf' \
-  'Eingabe nach Dateiende' 'Ctrl+T'; do
+text=$(MANPAGER=cat MANWIDTH=1000 man -l "$page" 2>/dev/null | tr -s ' ' || true)
+for want in 'wurzelix - all roots' 'SYNOPSIS' 'OPTIONS' '--help' '--version' 'KEYS' 'NUMBER FORMS' \
+  '&H' '&O' 'An empty entry' 'PIPES' 'EXIT STATUS' 'ENVIRONMENT' 'LC_CTYPE' 'FILES' \
+  'lib/wurzelix/libwurzelix-exact.so' 'SEE ALSO' 'Überlauf' 'Unzulässiger Funktionsaufruf' \
+  'Eingabe nach Dateiende' 'Ctrl+T' 'Ctrl+Z' 'kill -TSTP' '(reell)' '(imaginaer)'; do
   grep -qF -- "$want" <<<"$text" || fail "man -l does not show '$want'"
 done
+if grep -qF '((' <<<"$text"; then fail "man -l shows doubled parentheses: $(grep -F '((' <<<"$text")"; fi
 
 ## make uninstall: exactly what was installed goes, other files stay
 touch "$dest/usr/bin/other-program"
 "$make" -s uninstall DESTDIR="$dest" PREFIX=/usr >/dev/null
 expect_files "$dest" usr/bin/other-program
 [ ! -e "$dest/usr/lib/wurzelix" ] || fail "uninstall leaves usr/lib/wurzelix"
+[ ! -e "$dest/usr/share/doc/wurzelix" ] || fail "uninstall leaves usr/share/doc/wurzelix"
 
 ## make deb
 rm -f build/release/wurzelix_*.deb
@@ -121,6 +132,35 @@ for lib in libflint.so libflint-arb.so; do
   grep -qE "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner (for $lib): $depends"
 done
 grep -q -- '-dev' <<<"$depends" && fail "Depends names a -dev package: $depends"
+# What a distribution checks: lintian, with no error and no warning. It is run as nobody where the
+# check runs as root (lintian advises against root), on a copy nobody can read.
+lintian_out=$scratch/lintian.out
+status=0
+if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
+  public=$(mktemp -d)
+  chmod 755 "$public"
+  cp "$deb" "$public/"
+  chmod 644 "$public/$(basename "$deb")"
+  (cd / && HOME=$public runuser -u nobody -- lintian --tag-display-limit 0 "$public/$(basename "$deb")") \
+    >"$lintian_out" 2>&1 || status=$?
+  rm -rf "$public"
+else
+  lintian --tag-display-limit 0 "$deb" >"$lintian_out" 2>&1 || status=$?
+fi
+echo "lintian (status $status):"
+sed 's/^/  /' "$lintian_out"
+if grep -qE '^[EW]: ' "$lintian_out"; then
+  fail "lintian reports errors or warnings"
+elif [ "$status" -ne 0 ]; then
+  fail "lintian did not run (status $status)"
+else
+  echo "ok: lintian, no error and no warning"
+fi
+[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -cE '^\./(postinst|postrm)$' || true)" -eq 0 ] ||
+  fail "the package has maintainer scripts"
+grep -qx 'License: MIT' <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/wurzelix/copyright) ||
+  fail "the copyright file names no MIT licence"
+
 contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
 [ "$contents" = "$(printf '%s\n' "${installed[@]}" | sort)" ] ||
   fail "package contents differ: $contents"

@@ -14,6 +14,8 @@ need pkg-config /usr/bin/pkg-config
 # The exact stage of the root finder: FLINT and Arb.
 need libflint-dev /usr/include/flint/fmpz_poly.h
 need libflint-arb-dev /usr/include/arb_fmpz_poly.h
+# The locale sources the tests make an ISO 8859-1 locale from (localedef).
+need locales /usr/share/i18n/locales/de_DE
 for extra in "$@"; do
   case "$extra" in
     bench)
@@ -31,6 +33,8 @@ for extra in "$@"; do
       command -v file >/dev/null || want+=(file) ;;
     man)
       command -v man >/dev/null || want+=(man-db) ;;
+    lintian) # the check of the package as a distribution checks it
+      command -v lintian >/dev/null || want+=(lintian) ;;
     valgrind)
       command -v valgrind >/dev/null || want+=(valgrind) ;;
   esac

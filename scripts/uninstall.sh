@@ -15,5 +15,7 @@ root="$destdir$prefix"
     rm -f "$root/$file"
   fi
 done
-[ -d "$root/lib/wurzelix" ] && rmdir --ignore-fail-on-non-empty "$root/lib/wurzelix"
+for dir in lib/wurzelix share/doc/wurzelix; do
+  [ -d "$root/$dir" ] && rmdir --ignore-fail-on-non-empty "$root/$dir"
+done
 exit 0

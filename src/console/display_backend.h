@@ -26,7 +26,8 @@ bool provideTextMode();
 // Brings the terminal up to date with the screen state (only changed cells are sent).
 void presentScreen();
 
-// Stream display: writes the whole screen as 50 lines of UTF-8 text without trailing blanks.
+// Stream display: writes the whole screen as 50 lines of text without trailing blanks, in the
+// locale's character set (the full block as "#" outside UTF-8).
 void dumpScreen();
 
 // Waits for input and appends the keys it gives; false at the end of input.
@@ -37,6 +38,9 @@ void discardDisplayInput();
 
 // Standard input is a terminal (keys are decoded from its sequences).
 bool inputIsTerminal();
+
+// Code page 437 text in the character set of the display (the locale's).
+std::string textForDisplay(std::string_view cp437);
 
 // Writes text to standard output after the terminal has been given back.
 void writeAfterRestore(std::string_view text);

@@ -52,7 +52,7 @@ void endAfterRunError(const RunError& error) {
   if (displayKind() == DisplayKind::Stream) dumpScreen();
   const bool terminal = displayKind() == DisplayKind::Terminal;
   endConsole();
-  if (terminal) writeAfterRestore(cp437ToUtf8(reportLine(error)) + "\n");
+  if (terminal) writeAfterRestore(textForDisplay(reportLine(error)) + "\n");
 }
 
 void endAfterInterruption() {

@@ -9,8 +9,9 @@
 namespace {
 
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI index
-constexpr std::uint8_t kBlinkBit = 0x80;
-constexpr std::uint8_t kBrightBit = 0x08;
+constexpr int kBlinkBit = 0x80;
+constexpr int kBrightBit = 0x08;
+constexpr int kBrightBackgroundBit = 0x100;  // a shown cell's: a block drawn as a blank
 
 // CSI n <final>, the number left out where it is 1 (the default).
 std::string csiCount(int n, char final) {
@@ -36,11 +37,13 @@ void appendParameter(std::string& s, int value) {
   appendNumber(s, value);
 }
 
-void appendColours(std::string& out, int from, std::uint8_t to, TerminalFamily family) {
+void appendColours(std::string& out, int from, int to, TerminalFamily family) {
   if (from == to) return;
   std::string s = "\x1b[";
   const int foreground = to & 0x0F;
   const int background = (to >> 4) & 0x07;
+  // bright backgrounds where the terminal has them (the Linux console has eight)
+  const bool brightBackground = (to & kBrightBackgroundBit) != 0 && family != TerminalFamily::LinuxConsole;
   const bool blink = (to & kBlinkBit) != 0;
   const bool known = from >= 0;
   if (!known) appendParameter(s, 0);
@@ -53,31 +56,45 @@ void appendColours(std::string& out, int from, std::uint8_t to, TerminalFamily f
   } else if (!known || oldForeground != foreground) {
     appendParameter(s, ((foreground & kBrightBit) ? 90 : 30) + kAnsiColour[foreground & 7]);
   }
-  if (!known || ((from >> 4) & 7) != background) appendParameter(s, 40 + kAnsiColour[background]);
+  const bool oldBright = (from & kBrightBackgroundBit) != 0 && family != TerminalFamily::LinuxConsole;
+  if (!known || ((from >> 4) & 7) != background || oldBright != brightBackground) {
+    appendParameter(s, (brightBackground ? 100 : 40) + kAnsiColour[background]);
+  }
   if (!known ? blink : ((from & kBlinkBit) != 0) != blink) appendParameter(s, blink ? 5 : 25);
   s.push_back('m');
   out += s;
 }
 
-const Cell& cellOf(const ScreenCells& cells, int row, int column) {
+// The screen as the terminal's character set shows it, what the view is compared with.
+struct Shown {
+  ShownCells cells{};
+  CharacterSet set = CharacterSet::Utf8;
+};
+
+const ShownCell& cellOf(const ShownCells& cells, int row, int column) {
   return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 
-Cell& cellOf(ScreenCells& cells, int row, int column) {
+ShownCell& cellOf(ShownCells& cells, int row, int column) {
   return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 
-void appendGlyph(std::string& out, std::uint8_t code) { appendUtf8(out, cp437Glyph(code)); }
+void appendGlyph(std::string& out, const ShownCell& cell, CharacterSet set) {
+  if (set == CharacterSet::Utf8) {
+    appendUtf8(out, cp437Glyph(cell.character));
+  } else {
+    out.push_back(static_cast<char>(cell.character));  // already the set's byte
+  }
+}
 
 // Rewriting cells the terminal already shows, in the colours it has set, is a cursor move too.
-std::optional<std::string> rewriteGap(const ConsoleState& screen, const TerminalView& view, int row, int from,
-                                      int to) {
+std::optional<std::string> rewriteGap(const Shown& screen, const TerminalView& view, int row, int from, int to) {
   if (!view.cellsKnown || view.attribute < 0) return std::nullopt;
   std::string s;
   for (int column = from; column < to; ++column) {
-    const Cell& cell = cellOf(screen.cells, row, column);
+    const ShownCell& cell = cellOf(screen.cells, row, column);
     if (cell != cellOf(view.cells, row, column) || cell.attribute != view.attribute) return std::nullopt;
-    appendGlyph(s, cell.character);
+    appendGlyph(s, cell, screen.set);
   }
   return s;
 }
@@ -88,7 +105,7 @@ std::string joined(std::string first, std::string_view second) {
 }
 
 // The shortest bytes that bring the cursor from where the view has it to (row, column).
-void moveCursor(const ConsoleState& screen, TerminalView& view, int row, int column, std::string& out) {
+void moveCursor(const Shown& screen, TerminalView& view, int row, int column, std::string& out) {
   if (view.row == row && view.column == column) return;
   std::string best = cursorPosition(row, column);
   auto consider = [&best](std::string candidate) {
@@ -119,13 +136,13 @@ void moveCursor(const ConsoleState& screen, TerminalView& view, int row, int col
   view.column = column;
 }
 
-void sendCell(const ConsoleState& screen, int row, int column, int columns, TerminalFamily family,
+void sendCell(const Shown& screen, int row, int column, int columns, TerminalFamily family,
               TerminalView& view, std::string& out) {
-  const Cell& cell = cellOf(screen.cells, row, column);
+  const ShownCell& cell = cellOf(screen.cells, row, column);
   moveCursor(screen, view, row, column, out);
   appendColours(out, view.attribute, cell.attribute, family);
   view.attribute = cell.attribute;
-  appendGlyph(out, cell.character);
+  appendGlyph(out, cell, screen.set);
   cellOf(view.cells, row, column) = cell;
   // Auto-wrap is off: in the last column the cursor stays put on some terminals, not on others.
   view.column = column < columns ? column + 1 : 0;
@@ -133,12 +150,12 @@ void sendCell(const ConsoleState& screen, int row, int column, int columns, Term
 
 int digitsOf(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
-bool needsSending(const ConsoleState& screen, const TerminalView& view, int row, int column) {
+bool needsSending(const Shown& screen, const TerminalView& view, int row, int column) {
   return !view.cellsKnown || cellOf(screen.cells, row, column) != cellOf(view.cells, row, column);
 }
 
-void placeCursor(const ConsoleState& screen, int rows, int columns, TerminalFamily family, TerminalView& view,
-                 std::string& out) {
+void placeCursor(const ConsoleState& screen, const Shown& shown, int shownColumn, int rows, int columns,
+                 TerminalFamily family, TerminalView& view, std::string& out) {
   if (screen.cursorShape == CursorShape::Hidden) {
     if (view.cursorVisible) out += "\x1b[?25l";
     view.cursorVisible = false;
@@ -146,8 +163,8 @@ void placeCursor(const ConsoleState& screen, int rows, int columns, TerminalFami
   }
   // The full-row state shows the cursor in column 80.
   const int row = std::min(screen.row, rows);
-  const int column = std::min({screen.column, kColumns, columns});
-  moveCursor(screen, view, row, column, out);
+  const int column = std::min({shownColumn, kColumns, columns});
+  moveCursor(shown, view, row, column, out);
   if (view.shape != screen.cursorShape) {
     const bool underline = screen.cursorShape == CursorShape::Underline;
     if (family == TerminalFamily::LinuxConsole) {
@@ -162,11 +179,6 @@ void placeCursor(const ConsoleState& screen, int rows, int columns, TerminalFami
   view.cursorVisible = true;
 }
 
-std::size_t widthOf(std::string_view utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 }  // namespace
 
 void appendNumber(std::string& out, int n) {
@@ -179,14 +191,30 @@ TerminalFamily terminalFamilyFor(std::string_view term) {
   return term.starts_with("linux") ? TerminalFamily::LinuxConsole : TerminalFamily::Xterm;
 }
 
-void renderScreen(const ConsoleState& screen, int rows, int columns, TerminalFamily family, TerminalView& view,
-                  std::string& out) {
+bool terminalCanBeDriven(std::string_view term) {
+  // the terminal types whose descriptions have no cursor addressing
+  static constexpr std::string_view kNoCursor[] = {"dumb",  "unknown", "network", "dialup", "arpanet",
+                                                   "lpr",   "printer", "print",   "glasstty", "tty33",
+                                                   "tty35", "tty37",   "tty43"};
+  if (term.empty()) return false;
+  return std::find(std::begin(kNoCursor), std::end(kNoCursor), term) == std::end(kNoCursor);
+}
+
+void renderScreen(const ConsoleState& state, int rows, int columns, TerminalFamily family, TerminalView& view,
+                  std::string& out, CharacterSet set) {
   const int lastRow = std::min(kRows, rows);
   const int lastColumn = std::min(kColumns, columns);
+  Shown screen;
+  screen.set = set;
+  std::array<int, kColumns + 2> cursorColumns{};
+  for (int row = 1; row <= kRows; ++row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    showRow(state.cells[index], set, true, screen.cells[index], row == state.row ? &cursorColumns : nullptr);
+  }
   for (int row = 1; row <= lastRow; ++row) {
     for (int column = 1; column <= lastColumn; ++column) {
       if (!needsSending(screen, view, row, column)) continue;
-      const Cell& cell = cellOf(screen.cells, row, column);
+      const ShownCell& cell = cellOf(screen.cells, row, column);
       if (cell.character == ' ') {
         // A long run of blanks is erased in its colours (ECH fills with the background even where
         // the terminal does no back-colour erase for clearing) and stepped over.
@@ -209,42 +237,47 @@ void renderScreen(const ConsoleState& screen, int rows, int columns, TerminalFam
     }
   }
   if (lastRow == kRows && lastColumn == kColumns) view.cellsKnown = true;
-  placeCursor(screen, rows, columns, family, view, out);
+  const int cursorColumn = cursorColumns[static_cast<std::size_t>(std::clamp(state.column, 1, kColumns + 1))];
+  placeCursor(state, screen, cursorColumn, rows, columns, family, view, out);
 }
 
-std::vector<std::string> tooSmallMessage(int rows, int columns) {
-  std::string text = "Das Fenster ist zu klein: 80 x 50 Zeichen n\xC3\xB6tig, jetzt ";
-  appendNumber(text, columns);
-  text += " x ";
-  appendNumber(text, rows);
-  text += ".";
+std::vector<std::string> tooSmallMessage(int rows, int columns, CharacterSet set) {
+  // code page 437: 148 is "ö"
+  std::string sizes = "Das Fenster ist zu klein: 80 x 50 Zeichen n\x94tig, jetzt ";
+  appendNumber(sizes, columns);
+  sizes += " x ";
+  appendNumber(sizes, rows);
+  sizes += ".";
   std::vector<std::string> lines;
-  std::string line;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view word = std::string_view(text).substr(start, end - start);
-    if (!line.empty() && widthOf(line) + 1 + widthOf(word) > static_cast<std::size_t>(columns)) {
-      lines.push_back(line);
-      line.clear();
+  for (const std::string& paragraph : {sizes, std::string("Bitte das Fenster vergr\x94\xE1" "ern oder mit Esc beenden.")}) {
+    const std::string text = textInSet(paragraph, set);
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view word = std::string_view(text).substr(start, end - start);
+      if (!line.empty() && widthInSet(line, set) + 1 + widthInSet(word, set) > static_cast<std::size_t>(columns)) {
+        lines.push_back(line);
+        line.clear();
+      }
+      if (!line.empty()) line.push_back(' ');
+      line += word;
+      start = end + 1;
     }
-    if (!line.empty()) line.push_back(' ');
-    line += word;
-    start = end + 1;
+    if (!line.empty()) lines.push_back(line);
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
-void renderTooSmall(int rows, int columns, TerminalView& view, std::string& out) {
+void renderTooSmall(int rows, int columns, TerminalView& view, std::string& out, CharacterSet set) {
   out += "\x1b[0m\x1b[2J";
   if (view.cursorVisible) out += "\x1b[?25l";
-  const std::vector<std::string> lines = tooSmallMessage(rows, columns);
+  const std::vector<std::string> lines = tooSmallMessage(rows, columns, set);
   const int count = static_cast<int>(lines.size());
   const int top = std::max(1, (rows - count) / 2 + 1);
   for (int i = 0; i < count && top + i <= rows; ++i) {
-    const int width = static_cast<int>(widthOf(lines[static_cast<std::size_t>(i)]));
+    const int width = static_cast<int>(widthInSet(lines[static_cast<std::size_t>(i)], set));
     out += cursorPosition(top + i, std::max(1, (columns - width) / 2 + 1));
     out += lines[static_cast<std::size_t>(i)];
   }

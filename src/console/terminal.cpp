@@ -63,6 +63,7 @@ struct Backend {
   DisplayKind kind = DisplayKind::None;
   bool ttyInput = false;
   TerminalFamily family = TerminalFamily::Xterm;
+  CharacterSet charset = CharacterSet::Utf8;  // the locale's: what is written and read
   int rows = 0;  // the terminal's size now; 0 when it gives none
   int columns = 0;
   int startRows = 0;  // the size found at start
@@ -372,7 +373,7 @@ void showTooSmallMessage() {
     return;
   }
   backend.out.clear();
-  renderTooSmall(backend.rows, backend.columns, backend.view, backend.out);
+  renderTooSmall(backend.rows, backend.columns, backend.view, backend.out, backend.charset);
   backend.view.cursorVisible = false;
   backend.clearFirst = false;
   backend.showingMessage = true;
@@ -422,7 +423,7 @@ Arrival collectTerminalKeys(std::vector<Key>& keys) {
       char buffer[kReadChunk];
       const ssize_t got = read(kInput, buffer, sizeof buffer);
       if (got > 0) {
-        backend.pending.append(buffer, static_cast<std::size_t>(got));
+        backend.pending += utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset);
         backend.pendingAwaitsEnd = false;
       } else if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
         continue;
@@ -440,7 +441,7 @@ bool collectStreamKeys(std::vector<Key>& keys) {
     char buffer[kReadChunk];
     const ssize_t got = read(kInput, buffer, sizeof buffer);
     if (got > 0) {
-      backend.pending.append(buffer, static_cast<std::size_t>(got));
+      backend.pending += utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset);
       backend.pending.erase(0, decodeStreamBytes(backend.pending, false, keys));
       if (!keys.empty()) return true;
     } else if (got < 0 && errno == EINTR) {
@@ -469,13 +470,25 @@ DisplayKind displayKind() { return backend.kind; }
 
 void startDisplay() {
   signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error from write, the end of output
+  backend.charset = localeCharacterSet();
   backend.ttyInput = isatty(kInput) == 1;
   const bool ttyOutput = isatty(kOutput) == 1;
   backend.kind = backend.ttyInput && ttyOutput ? DisplayKind::Terminal : DisplayKind::Stream;
   if (!backend.ttyInput) return;  // nothing of the terminal is changed
 
-  const char* term = std::getenv("TERM");
-  backend.family = terminalFamilyFor(term ? term : "");
+  const char* termVariable = std::getenv("TERM");
+  const std::string_view term = termVariable ? termVariable : "";
+  if (backend.kind == DisplayKind::Terminal && !terminalCanBeDriven(term)) {
+    // Said before any mode or byte reaches the terminal, which stays as it is.
+    std::string line = "wurzelix: braucht ein Vollbild-Terminal, das den Cursor setzen kann; ";
+    line += termVariable == nullptr ? std::string("TERM ist nicht gesetzt")
+            : term.empty()          ? std::string("TERM ist leer")
+                                    : "TERM=" + std::string(term) + " kann das nicht";
+    line += "\n";
+    writeAll(STDERR_FILENO, line.data(), line.size());
+    throw UnsuitableTerminal{};
+  }
+  backend.family = terminalFamilyFor(term);
   if (tcgetattr(kInput, &restore.saved) == 0) {
     restore.haveTermios = true;
     restore.raw = rawModeFrom(restore.saved, backend.kind != DisplayKind::Terminal);
@@ -598,9 +611,10 @@ void presentScreen() {
     backend.clearFirst = false;
   }
   if (offset > 0) {
-    renderScreen(shiftedUp(screen, offset), shownRows(), shownColumns(), backend.family, backend.view, backend.out);
+    renderScreen(shiftedUp(screen, offset), shownRows(), shownColumns(), backend.family, backend.view, backend.out,
+                 backend.charset);
   } else {
-    renderScreen(screen, shownRows(), shownColumns(), backend.family, backend.view, backend.out);
+    renderScreen(screen, shownRows(), shownColumns(), backend.family, backend.view, backend.out, backend.charset);
   }
   appendBell(backend.out);
   send(backend.out);
@@ -614,9 +628,17 @@ void dumpScreen() {
   if (backend.kind != DisplayKind::Stream || backend.outputBroken) return;
   std::string text;
   for (const auto& row : consoleState().cells) {
-    std::size_t length = row.size();
-    while (length > 0 && (row[length - 1].character == ' ' || row[length - 1].character == 0)) --length;
-    for (std::size_t i = 0; i < length; ++i) appendUtf8(text, cp437Glyph(row[i].character));
+    ShownRow shown;
+    showRow(row, backend.charset, false, shown);
+    std::size_t length = shown.size();
+    while (length > 0 && (shown[length - 1].character == ' ' || shown[length - 1].character == 0)) --length;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (backend.charset == CharacterSet::Utf8) {
+        appendUtf8(text, cp437Glyph(shown[i].character));
+      } else {
+        text.push_back(static_cast<char>(shown[i].character));
+      }
+    }
     text.push_back('\n');
   }
   send(text);
@@ -646,6 +668,8 @@ void discardDisplayInput() {
 }
 
 bool inputIsTerminal() { return backend.ttyInput; }
+
+std::string textForDisplay(std::string_view cp437) { return textInSet(cp437, backend.charset); }
 
 void writeAfterRestore(std::string_view text) {
   if (text.empty()) return;

@@ -2,6 +2,7 @@
 // and the renderer that turns the screen state into terminal output. No I/O here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,58 @@ std::size_t decodeUtf8Key(std::string_view bytes, bool atEnd, std::vector<Key>& 
 // at the end is left unused unless `atEnd`. Returns the bytes used.
 std::size_t decodeStreamBytes(std::string_view bytes, bool atEnd, std::vector<Key>& keys);
 
+// --- The terminal's character set ----------------------------------------------------------------
+
+enum class CharacterSet : std::uint8_t {
+  Utf8,    // every code page 437 glyph
+  Latin1,  // ISO 8859-1: umlauts, most accented letters
+  Latin9,  // ISO 8859-15: as ISO 8859-1 without its fractions and a few signs
+  Ascii,   // ANSI_X3.4-1968, the C locale
+};
+
+// The set of a locale's codeset name as nl_langinfo(CODESET) gives it ("UTF-8", "ISO-8859-1",
+// "ANSI_X3.4-1968"); any set not known here is taken as ASCII.
+CharacterSet characterSetFor(std::string_view codeset);
+
+// The set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first that is set); for a locale that
+// is not installed, the set its name gives ("xx_YY.UTF-8"), else ASCII.
+CharacterSet localeCharacterSet();
+
+// The nearest ASCII of a code page 437 code: "ae" for 132, "Ue" for 154, "ss" for 225, "+" for a
+// box corner, "#" for the full block.
+std::string_view nearestAscii(std::uint8_t code);
+
+// Appends the code as the set shows it: its glyph where the set has it, else its nearest ASCII.
+void appendInSet(std::string& out, std::uint8_t code, CharacterSet set);
+
+// Code page 437 text in the set, each code as appendInSet writes it.
+std::string textInSet(std::string_view cp437, CharacterSet set);
+
+// The characters a text in the set takes on the screen.
+std::size_t widthInSet(std::string_view text, CharacterSet set);
+
+// Bytes typed in the set as UTF-8, for the key decoder (identity for UTF-8; in ASCII the bytes
+// 160..255, which it has not, are dropped).
+std::string utf8FromSet(std::string_view bytes, CharacterSet set);
+
+// One screen cell as the terminal is to show it: `character` is the code page 437 code in UTF-8,
+// otherwise the byte of the set; `attribute` as a cell's, with bit 8 for a bright background.
+struct ShownCell {
+  std::uint8_t character = ' ';
+  std::uint16_t attribute = 0x07;
+  bool operator==(const ShownCell&) const = default;
+};
+using ShownRow = std::array<ShownCell, kColumns>;
+using ShownCells = std::array<ShownRow, kRows>;
+
+// A screen row as the set shows it. Outside UTF-8 the full block is a blank in the block's colour
+// (`colours`) or "#" (a stream), and a code the set lacks is its nearest ASCII; a form of two
+// letters takes the room of a blank further right, so that the rest of the row keeps its columns,
+// or, with no blank left, is its first letter alone. `shownColumn`, when given, gets for every
+// column 1..81 of the row the column it is shown in.
+void showRow(const std::array<Cell, kColumns>& row, CharacterSet set, bool colours, ShownRow& shown,
+             std::array<int, kColumns + 2>* shownColumn = nullptr);
+
 // --- Rendering -----------------------------------------------------------------------------------
 
 // Appends the decimal digits of `n` (a sequence's parameter).
@@ -55,7 +108,7 @@ TerminalFamily terminalFamilyFor(std::string_view term);
 
 // What the terminal shows, as far as the program knows it.
 struct TerminalView {
-  ScreenCells cells{};
+  ShownCells cells{};
   bool cellsKnown = false;  // false: the cells must all be sent
   int row = 0;              // cursor row, 0 when unknown
   int column = 0;           // cursor column, 0 when unknown
@@ -69,11 +122,15 @@ struct TerminalView {
 // differ are written, rows and columns beyond `rows` x `columns` (the terminal's size) are left out,
 // and the cursor ends hidden or shown in its shape at the screen's cursor.
 void renderScreen(const ConsoleState& screen, int rows, int columns, TerminalFamily family,
-                  TerminalView& view, std::string& out);
+                  TerminalView& view, std::string& out, CharacterSet set = CharacterSet::Utf8);
 
-// The German message shown while the terminal is smaller than 80 x 50, as UTF-8 lines no wider
-// than `columns` (words are not split).
-std::vector<std::string> tooSmallMessage(int rows, int columns);
+// The German message shown while the terminal is smaller than 80 x 50, as lines in the set no
+// wider than `columns` (words are not split): the sizes, then what to do.
+std::vector<std::string> tooSmallMessage(int rows, int columns, CharacterSet set = CharacterSet::Utf8);
 
 // Appends a cleared terminal with the message in its middle; the view becomes unknown.
-void renderTooSmall(int rows, int columns, TerminalView& view, std::string& out);
+void renderTooSmall(int rows, int columns, TerminalView& view, std::string& out,
+                    CharacterSet set = CharacterSet::Utf8);
+
+// A terminal that cannot place the cursor (TERM unset, empty, "dumb", a printing terminal).
+bool terminalCanBeDriven(std::string_view term);

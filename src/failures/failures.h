@@ -30,6 +30,13 @@ struct Interruption {};
 // The exit status after an interruption, as shells report a program ended by Ctrl+C.
 constexpr int kInterruptedExitStatus = 130;
 
+// What the console throws at its start on a terminal it cannot drive (no cursor addressing), after
+// it has said so on standard error and before it has changed anything of the terminal.
+struct UnsuitableTerminal {};
+
+// The exit status then: that of error 5, the end on a display that cannot give the screen.
+constexpr int kUnsuitableTerminalExitStatus = 5;
+
 // The exit status after fatal run-time error `number`: the number itself, so that a script can tell
 // which failure ended the run; never 0 (255 for a number that does not fit a status).
 int exitStatusFor(RunErrorNumber number);

@@ -192,6 +192,110 @@ TEST_P(Renderer, RandomChangesAlwaysShowTheScreenExactly) {
   }
 }
 
+// Outside UTF-8 each byte is one character of the set; the emulator reads it as ISO 8859-1, as
+// an 8-bit xterm does, and must show every row as the set shows it.
+std::string firstShownDifference(const Emulator& emulator, const ConsoleState& screen, CharacterSet set) {
+  for (int row = 1; row <= kRows; ++row) {
+    ShownRow shown;
+    showRow(screen.cells[static_cast<std::size_t>(row - 1)], set, true, shown);
+    for (int column = 1; column <= kColumns; ++column) {
+      const ShownCell& want = shown[static_cast<std::size_t>(column - 1)];
+      const VTermScreenCell got = emulator.cell(row, column);
+      const char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
+      const int background = ((want.attribute >> 4) & 0x07);
+      const int bright = (want.attribute & 0x100) ? 8 : 0;
+      bool same = glyph == want.character && indexOf(got.bg) == kAnsi[background] + bright;
+      if (want.character != ' ') {
+        const int foreground = want.attribute & 0x0F;
+        same = same && indexOf(got.fg) == kAnsi[foreground & 7] + (foreground & 8);
+      }
+      if (!same) {
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": byte " +
+               std::to_string(want.character) + " attribute " + std::to_string(want.attribute) + ", shown U+" +
+               std::to_string(static_cast<unsigned>(glyph)) + " bg " + std::to_string(indexOf(got.bg));
+      }
+    }
+  }
+  return {};
+}
+
+class RendererInSet : public ::testing::TestWithParam<CharacterSet> {};
+
+TEST_P(RendererInSet, RandomChangesShowTheRowsAsTheSetShowsThem) {
+  const CharacterSet set = GetParam();
+  Emulator emulator(kRows, kColumns);
+  ConsoleState screen;
+  TerminalView view;
+  std::mt19937 random(20261224);
+  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  // umlauts, blocks and blanks above all: what spells out, what turns into colour, what gives room
+  const std::uint8_t favourites[] = {0x84, 0x94, 0x81, 0x8E, 0x99, 0x9A, 0xE1, 219, 219, ' ', ' ', ' ', 'e'};
+  for (int round = 0; round < 300; ++round) {
+    const int row = pick(1, kRows);
+    switch (pick(0, 3)) {
+      case 0:
+        for (int i = pick(1, 40); i > 0; --i) {
+          const auto code = pick(0, 1) ? favourites[pick(0, 12)] : static_cast<std::uint8_t>(pick(0, 255));
+          setCell(screen, pick(1, kRows), pick(1, kColumns), code, static_cast<std::uint8_t>(pick(0, 127)));
+        }
+        break;
+      case 1: {
+        const auto attribute = static_cast<std::uint8_t>(pick(0, 127));
+        const int first = pick(1, kColumns);
+        for (int column = first; column <= std::min(kColumns, first + pick(0, 79)); ++column) {
+          setCell(screen, row, column, ' ', attribute);
+        }
+        break;
+      }
+      case 2:
+        emulator.feed("\x1b[0m\x1b[2J");
+        view = TerminalView{};
+        view.cursorVisible = emulator.cursorVisible;
+        view.shape = screen.cursorShape;
+        break;
+      default: {
+        const auto attribute = static_cast<std::uint8_t>(pick(0, 127));
+        for (int column = pick(1, kColumns); column <= kColumns; ++column) {
+          setCell(screen, row, column, favourites[pick(0, 12)], attribute);
+        }
+        break;
+      }
+    }
+    screen.cursorShape = static_cast<CursorShape>(pick(0, 2));
+    screen.row = pick(1, kRows);
+    screen.column = pick(1, kFullRow);
+    std::string out;
+    renderScreen(screen, kRows, kColumns, TerminalFamily::Xterm, view, out, set);
+    std::string asUtf8;
+    for (const char c : out) {
+      const auto byte = static_cast<unsigned char>(c);
+      ASSERT_TRUE(byte < 0x80 || (set != CharacterSet::Ascii && byte >= 0xA0)) << "round " << round;
+      appendUtf8(asUtf8, byte);
+    }
+    emulator.feed(asUtf8);
+    ASSERT_EQ(firstShownDifference(emulator, screen, set), "") << "round " << round;
+    ASSERT_EQ(emulator.scrolledLines, 0) << "round " << round;
+    if (screen.cursorShape != CursorShape::Hidden) {
+      ShownRow shown;
+      std::array<int, kColumns + 2> columns{};
+      showRow(screen.cells[static_cast<std::size_t>(screen.row - 1)], set, true, shown, &columns);
+      EXPECT_EQ(emulator.cursor().col, std::min(columns[static_cast<std::size_t>(screen.column)], kColumns) - 1)
+          << "round " << round;
+    }
+    out.clear();
+    renderScreen(screen, kRows, kColumns, TerminalFamily::Xterm, view, out, set);
+    ASSERT_EQ(out, "") << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, RendererInSet, ::testing::Values(CharacterSet::Latin1, CharacterSet::Latin9,
+                                                                CharacterSet::Ascii),
+                         [](const auto& set) {
+                           return set.param == CharacterSet::Ascii    ? std::string("Ascii")
+                                  : set.param == CharacterSet::Latin1 ? std::string("Latin1")
+                                                                      : std::string("Latin9");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Families, Renderer,
                          ::testing::Values(TerminalFamily::Xterm, TerminalFamily::LinuxConsole),
                          [](const auto& family) {
@@ -307,8 +411,16 @@ TEST(TerminalFamily, FromTerm) {
 
 TEST(TooSmallMessage, NamesBothSizesAndFitsTheWidth) {
   const std::vector<std::string> oneLine = tooSmallMessage(24, 80);
-  ASSERT_EQ(oneLine.size(), 1u);
+  ASSERT_EQ(oneLine.size(), 2u);
   EXPECT_EQ(oneLine[0], "Das Fenster ist zu klein: 80 x 50 Zeichen n\xC3\xB6tig, jetzt 80 x 24.");
+  EXPECT_EQ(oneLine[1], "Bitte das Fenster vergr\xC3\xB6\xC3\x9F" "ern oder mit Esc beenden.");
+  const std::vector<std::string> latin1 = tooSmallMessage(24, 80, CharacterSet::Latin1);
+  ASSERT_EQ(latin1.size(), 2u);
+  EXPECT_EQ(latin1[1], "Bitte das Fenster vergr\xF6\xDF" "ern oder mit Esc beenden.");
+  const std::vector<std::string> ascii = tooSmallMessage(24, 80, CharacterSet::Ascii);
+  ASSERT_EQ(ascii.size(), 2u);
+  EXPECT_EQ(ascii[0], "Das Fenster ist zu klein: 80 x 50 Zeichen noetig, jetzt 80 x 24.");
+  EXPECT_EQ(ascii[1], "Bitte das Fenster vergroessern oder mit Esc beenden.");
   for (const std::string& line : tooSmallMessage(10, 20)) {
     std::size_t width = 0;
     for (const char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

@@ -173,6 +173,30 @@ TEST_P(ExternalStop, StopAndContinueGiveTheSameScreenBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, ExternalStop, ::testing::Values(SIGTSTP, SIGTTIN, SIGTTOU),
                          [](const auto& param) { return std::string(sigabbrev_np(param.param)); });
 
+// SIGSTOP from another shell cannot be caught: the program stops as it is, and when it continues it
+// sets its modes again and draws the whole screen anew, whatever the terminal showed meanwhile.
+TEST(StopFromOutside, SigstopAndContinueRedrawTheWholeScreen) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("34");
+  session.waitQuiet();
+  const std::string before = session.screenText();
+  session.signal(SIGSTOP);
+  session.waitQuiet();
+  const std::size_t sentBefore = session.output().size();
+  session.signal(SIGCONT);
+  session.waitQuiet();
+  const std::string redrawn = session.output().substr(sentBefore);
+  EXPECT_NE(redrawn.find("\x1b[2J"), std::string::npos) << "the screen is cleared and drawn again";
+  EXPECT_NE(redrawn.find("Wurzelix"), std::string::npos);
+  EXPECT_EQ(session.screenText(), before);
+  session.type("5");  // the keys still reach the entry
+  session.waitQuiet();
+  EXPECT_NE(session.rowText(6).find("n = 345"), std::string::npos) << session.rowText(6);
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+}
+
 TEST(ClosedTerminal, EndsTheProgram) {
   for (const char* typed : {"", "2\r1\r-3\r2\r"}) {  // in a line, and at the closing question
     VtermSession session;

@@ -72,6 +72,10 @@ TEST(SmallTerminal, ShowsTheNeededAndThePresentSizeInTheMiddle) {
   const int row = messageRow(session, "80 x 24");
   EXPECT_GE(row, 8);
   EXPECT_LE(row, 17);
+  // and below it what to do
+  EXPECT_NE(session.rowText(row + 1).find("Bitte das Fenster vergr\u00f6\u00dfern oder mit Esc beenden."),
+            std::string::npos)
+      << session.screenText();
   EXPECT_FALSE(session.cursorVisible());
   EXPECT_EQ(session.screenText().find(kBlock), std::string::npos) << "no part of the frame is drawn";
   EXPECT_FALSE(session.exited());

@@ -100,10 +100,13 @@ std::vector<std::string> cleanEnvironment(const std::string& term, const std::ve
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
   }
   for (const std::string& extra : extras) {  // an extra replaces a variable of the same name
-    const std::string name = extra.substr(0, extra.find('=') + 1);
+    const bool removal = extra.find('=') == std::string::npos;  // a bare name takes it away
+    const std::string name = removal ? extra + "=" : extra.substr(0, extra.find('=') + 1);
     const auto same = std::find_if(environment.begin(), environment.end(),
                                    [&](const std::string& entry) { return entry.starts_with(name); });
-    if (same != environment.end()) {
+    if (removal) {
+      if (same != environment.end()) environment.erase(same);
+    } else if (same != environment.end()) {
       *same = extra;
     } else {
       environment.push_back(extra);
@@ -191,6 +194,7 @@ struct VtermSession::Impl {
   VTermScreen* screen = nullptr;
   VTermState* state = nullptr;
   std::string output;
+  bool latin1 = false;  // each byte the program writes is one ISO 8859-1 character
   int bells = 0;
   bool cursorVisible = true;
   SeenCursorShape cursorShape = SeenCursorShape::Default;
@@ -259,7 +263,15 @@ struct VtermSession::Impl {
   void feed(const char* bytes, std::size_t length) {
     output.append(bytes, length);
     scanCursorStyle(std::string_view(bytes, length));
-    vterm_input_write(vt, bytes, length);
+    if (!latin1) {
+      vterm_input_write(vt, bytes, length);
+      return;
+    }
+    // An 8-bit terminal: libvterm's own 8-bit mode knows no ISO 8859-1 upper half, so every byte
+    // goes in as the character it stands for there.
+    std::string asUtf8;
+    for (std::size_t i = 0; i < length; ++i) asUtf8 += encodeUtf8(static_cast<unsigned char>(bytes[i]));
+    vterm_input_write(vt, asUtf8.data(), asUtf8.size());
   }
 
   void checkChild() {
@@ -333,6 +345,7 @@ VtermSession::VtermSession(const SessionOptions& options) : impl_(new Impl) {
   Impl& self = *impl_;
   self.rows = options.rows;
   self.columns = options.columns;
+  self.latin1 = options.latin1Terminal;
 
   self.vt = vterm_new(self.rows, self.columns);
   vterm_set_utf8(self.vt, 1);
@@ -629,7 +642,7 @@ void VtermSession::signal(int signalNumber) {
 int VtermSession::pid() const { return impl_->pid; }
 
 PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout,
-                  const std::vector<std::string>& command) {
+                  const std::vector<std::string>& command, const std::vector<std::string>& extraEnvironment) {
   // A program that ends before it has read everything must not kill the test with SIGPIPE.
   static const bool pipeSignalIgnored = [] {
     ::signal(SIGPIPE, SIG_IGN);
@@ -647,7 +660,7 @@ PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout,
     return run;
   }
   std::vector<std::string> argv = defaultCommand(command);
-  std::vector<std::string> environment = cleanEnvironment("xterm-256color", {});
+  std::vector<std::string> environment = cleanEnvironment("xterm-256color", extraEnvironment);
   std::vector<char*> argvPointers = pointersTo(argv);
   std::vector<char*> envPointers = pointersTo(environment);
 

@@ -14,9 +14,14 @@ struct SessionOptions {
   int rows = 50;
   int columns = 80;
   std::string term = "xterm-256color";
-  std::vector<std::string> extraEnvironment;  // "NAME=value", replacing a variable of that name
+  // "NAME=value", replacing a variable of that name; "NAME" alone removes it (TERM, LANG). The
+  // program gets LANG=C.UTF-8 unless told otherwise.
+  std::vector<std::string> extraEnvironment;
   std::vector<std::string> command;  // program and arguments; empty: the Wurzelix binary
   bool nonBlocking = false;  // the terminal comes with O_NONBLOCK set, as some parents leave it
+  // The emulator reads the program's bytes as ISO 8859-1, one character each, as an xterm in an
+  // 8-bit locale does; output() keeps the bytes as they came.
+  bool latin1Terminal = false;
 };
 
 // One cell as libvterm shows it. Colours are PC colour numbers (0..15), -1 for the terminal's default.
@@ -101,4 +106,5 @@ struct PipedRun {
   bool timedOut = false;
 };
 PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout = std::chrono::seconds(20),
-                  const std::vector<std::string>& command = {});
+                  const std::vector<std::string>& command = {},
+                  const std::vector<std::string>& extraEnvironment = {});

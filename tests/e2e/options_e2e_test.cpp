@@ -1,0 +1,102 @@
+// The command line and the terminals the program cannot drive: --help, --version and a wrong
+// argument answer on a terminal without a byte of escape sequences and leave its modes alone, and
+// so does a terminal type without cursor addressing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vterm_session.h"
+
+namespace {
+
+bool holdsEscape(const std::string& bytes) { return bytes.find('\x1b') != std::string::npos; }
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string firstLine;  // the first line written
+  std::string alsoWritten;
+};
+
+TEST(Options, AnswerOnTheTerminalWithoutTouchingIt) {
+  const std::vector<OptionCase> cases = {
+      {"help", {"--help"}, 0, "Aufruf: wurzelix [--help | --version]", "Mehr in der Handbuchseite: man wurzelix"},
+      {"version", {"--version"}, 0, "wurzelix 1.0.0", ""},
+      {"unknown_option", {"--farbe"}, 2, "wurzelix: unbekannte Option '--farbe'; mehr mit 'wurzelix --help'", ""},
+      {"short_option", {"-h"}, 2, "wurzelix: unbekannte Option '-h'; mehr mit 'wurzelix --help'", ""},
+      {"argument", {"x^2"}, 2, "wurzelix: unerwartetes Argument 'x^2'; mehr mit 'wurzelix --help'", ""},
+      {"help_and_more", {"--help", "--version"}, 2,
+       "wurzelix: unbekannte Option '--version'; mehr mit 'wurzelix --help'", ""},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.command = {WURZELIX_BINARY};
+    options.command.insert(options.command.end(), c.arguments.begin(), c.arguments.end());
+    VtermSession session(options);
+    EXPECT_EQ(session.waitExit(), c.status);
+    const std::string& output = session.output();
+    EXPECT_FALSE(holdsEscape(output)) << output;
+    EXPECT_TRUE(output.starts_with(c.firstLine + "\r\n")) << output;  // the pty's own CR before LF
+    EXPECT_NE(output.find(c.alsoWritten), std::string::npos) << output;
+    EXPECT_EQ(session.terminalModeChanges(), "");
+    EXPECT_FALSE(session.altScreen());
+  }
+}
+
+TEST(Options, HelpAndVersionGoToStandardOutputAndErrorsToStandardError) {
+  const PipedRun help = runPiped("", std::chrono::seconds(10), {WURZELIX_BINARY, "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.output.starts_with("Aufruf: wurzelix")) << help.output;
+  EXPECT_NE(help.output.find("--version"), std::string::npos);
+  EXPECT_EQ(help.errors, "");
+  const PipedRun version = runPiped("", std::chrono::seconds(10), {WURZELIX_BINARY, "--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.output, "wurzelix 1.0.0\n");
+  const PipedRun wrong = runPiped("2\n1\n-3\n2\n", std::chrono::seconds(10), {WURZELIX_BINARY, "--bunt"});
+  EXPECT_EQ(wrong.exitStatus, 2);
+  EXPECT_EQ(wrong.output, "");  // the program did not run
+  EXPECT_EQ(wrong.errors, "wurzelix: unbekannte Option '--bunt'; mehr mit 'wurzelix --help'\n");
+}
+
+struct TermCase {
+  const char* name;
+  std::vector<std::string> environment;
+  std::string reason;
+};
+
+TEST(UnsuitableTerminal, SaysSoOnStandardErrorWithStatus5AndSendsNoEscape) {
+  const std::vector<TermCase> cases = {
+      {"dumb", {"TERM=dumb"}, "TERM=dumb kann das nicht"},
+      {"printer", {"TERM=lpr"}, "TERM=lpr kann das nicht"},
+      {"empty", {"TERM="}, "TERM ist leer"},
+      {"unset", {"TERM"}, "TERM ist nicht gesetzt"},
+  };
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.extraEnvironment = c.environment;
+    VtermSession session(options);
+    EXPECT_EQ(session.waitExit(), 5);
+    EXPECT_EQ(session.output(),
+              "wurzelix: braucht ein Vollbild-Terminal, das den Cursor setzen kann; " + c.reason + "\r\n");
+    EXPECT_EQ(session.terminalModeChanges(), "");
+  }
+}
+
+TEST(UnsuitableTerminal, APipeRunsAsBefore) {
+  const std::string input = "2\n1\n-3\n2\n";
+  const PipedRun withXterm = runPiped(input);
+  const PipedRun withDumb = runPiped(input, std::chrono::seconds(20), {}, {"TERM=dumb"});
+  const PipedRun withoutTerm = runPiped(input, std::chrono::seconds(20), {}, {"TERM"});
+  EXPECT_EQ(withXterm.exitStatus, 0);
+  EXPECT_EQ(withDumb.exitStatus, 0);
+  EXPECT_EQ(withoutTerm.exitStatus, 0);
+  EXPECT_EQ(withDumb.output, withXterm.output);
+  EXPECT_EQ(withoutTerm.output, withXterm.output);
+  EXPECT_NE(withXterm.output.find("(reell)"), std::string::npos);
+}
+
+}  // namespace
