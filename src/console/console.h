@@ -33,6 +33,10 @@ void endAfterRunError(const RunError& error);
 // key prompt where input and output are both the terminal, then the display given back.
 void endAfterInterruption();
 
+// Brings the terminal up to date with the screen at once, not only at the next key wait (a pipe
+// still gets the screen at key waits only).
+void showScreen();
+
 // --- Text screen ---------------------------------------------------------------------------------
 
 // Switches to `columns` x `rows` (only 80 x 50 exists); run-time error 5 when the display cannot.

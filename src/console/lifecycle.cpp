@@ -27,6 +27,8 @@ void setTextMode(int columns, int rows) {
 
 void startConsole() { startDisplay(); }
 
+void showScreen() { presentScreen(); }
+
 void endConsole() {
   presentScreen();
   stopDisplay();
@@ -54,6 +56,7 @@ void endAfterRunError(const RunError& error) {
   const bool terminal = displayKind() == DisplayKind::Terminal;
   endConsole();
   if (terminal) writeAfterRestore(cp437ToUtf8(reportLine(error)) + "\n");
+  if (!error.note.empty()) writeErrorText("wurzelix: " + error.note + "\n");
 }
 
 void endAfterInterruption() {

@@ -7,6 +7,9 @@
 // Status 0 only for the end by Esc (or the end of input at the closing question, which reads as
 // Esc); a fatal error ends with its number, an interruption with 130.
 int main() {
+  // A failure inside FLINT or GMP cannot be raised through their C frames: it ends the program
+  // from where it happens, through the same end as a raised error.
+  setFatalEnd(endProgramAfterRunError);
   try {
     startProgram();
     runProgram();
@@ -18,7 +21,7 @@ int main() {
     endProgramAfterInterruption();
     return kInterruptedExitStatus;
   } catch (const std::bad_alloc&) {
-    endProgramAfterRunError(RunError{kOutOfStringSpace, 0, 0});
+    endProgramAfterRunError(RunError{kOutOfStringSpace, 0, 0, {}});
     return exitStatusFor(kOutOfStringSpace);
   }
   return 0;
