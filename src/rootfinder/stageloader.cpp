@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,9 +133,16 @@ void checkFile(const std::string& file) {
   if (!reason.empty()) refuse(file, reason);
 }
 
-bool saysOutOfMemory(const std::string& text) {
-  return text.find(std::strerror(ENOMEM)) != std::string::npos ||
-         text.find("cannot allocate memory") != std::string::npos;
+// Whether the loader failed for lack of memory. It does not say so when it cannot map a segment
+// (under a tight `ulimit -v`, say), whose other cause is a file system mounted noexec.
+bool outOfMemoryWhenLoading(const std::string& file, const std::string& reason) {
+  if (reason.find(std::strerror(ENOMEM)) != std::string::npos ||
+      reason.find("cannot allocate memory") != std::string::npos) {
+    return true;
+  }
+  struct statvfs fileSystem {};
+  return reason.find("failed to map segment") != std::string::npos &&
+         statvfs(file.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_NOEXEC) == 0;
 }
 
 // The loader's own text, without the file name it starts with.
@@ -153,7 +161,7 @@ ExactRootsFunction openStage(const std::string& file) {
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const std::string reason = loaderReason(file);
-    refuse(file, reason, saysOutOfMemory(reason) ? kOutOfMemory : kIllegalFunctionCall);
+    refuse(file, reason, outOfMemoryWhenLoading(file, reason) ? kOutOfMemory : kIllegalFunctionCall);
   }
   const auto* version = static_cast<const int*>(dlsym(library, kExactStageVersionSymbol));
   std::string reason;
