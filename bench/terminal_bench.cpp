@@ -1,7 +1,7 @@
 // The terminal output of the real program on a pseudo-terminal, against an ncurses program that
 // draws the same first screen, measured in the same run: bytes for the first frame, for one typed
-// character and for a new pass; instructions from exec to the first key wait (callgrind); peak
-// memory; and the answer time of a process's first pass against its later passes, with the
+// character and for a new pass; instructions from exec to the first frame and for loading the
+// exact stage after it (callgrind); peak memory; and the answer time of a process's first pass against its later passes, with the
 // libraries in the page cache and, where the page cache may be dropped (root), without them.
 #include <fcntl.h>
 #include <poll.h>
@@ -153,8 +153,7 @@ bool readUntilText(const Child& child, std::string_view text, milliseconds timeo
 // stands on the terminal; the degree and the other coefficients typed and shown before.
 std::optional<double> answerMs(const Child& child) {
   type(child, "2\r1\r-3\r2");
-  if (!readUntilText(child, "a_0 =")) return std::nullopt;  // the blank after it is not sent
-  readUntilQuiet(child, milliseconds(30));
+  if (!readUntilText(child, "a_0 = 2")) return std::nullopt;  // the last key shown
   const auto start = Clock::now();
   type(child, "\r");
   if (!readUntilText(child, "[Esc]")) return std::nullopt;
@@ -238,27 +237,44 @@ void reportAnswers(const char* what, const AnswerTimes& times) {
               times.failed > 0 ? "  (some passes gave no answer in time)" : "");
 }
 
-// Instructions from exec until the first key wait, counted by callgrind.
-std::optional<double> instructionsToFirstFrame(const std::vector<std::string>& command, const std::string& term) {
+// The total of a callgrind output file; nullopt when there is none.
+std::optional<double> callgrindTotal(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::optional<double> total;
+  while (std::getline(in, line)) {
+    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) total = std::strtod(line.c_str() + 8, nullptr);
+  }
+  std::remove(file.c_str());
+  return total;
+}
+
+struct Instructions {
+  double firstFrame = 0;              // from exec until the first frame stands
+  std::optional<double> stageLoad;    // loading the exact stage, right after it
+};
+
+// Instructions counted by callgrind from exec until the first key wait: a dump is made as the
+// program starts loading the exact stage, so the first frame and the loading are told apart.
+std::optional<Instructions> instructionsToFirstFrame(const std::vector<std::string>& command,
+                                                     const std::string& term) {
   if (std::system("valgrind --version >/dev/null 2>&1") != 0) return std::nullopt;
   char outName[] = "/tmp/terminal_bench_callgrind_XXXXXX";
   const int fd = mkstemp(outName);
   if (fd < 0) return std::nullopt;
   close(fd);
   std::vector<std::string> argv = {"/usr/bin/env", "valgrind", "--tool=callgrind", "--log-file=/dev/null",
-                                   std::string("--callgrind-out-file=") + outName};
+                                   std::string("--callgrind-out-file=") + outName,
+                                   "--dump-before=loadExactStage*"};
   argv.insert(argv.end(), command.begin(), command.end());
   Child child = spawn(argv, term);
   readUntilQuiet(child, milliseconds(1500), milliseconds(60000));
   finish(child);
-  std::ifstream in(outName);
-  std::string line;
-  std::optional<double> total;
-  while (std::getline(in, line)) {
-    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) total = std::strtod(line.c_str() + 8, nullptr);
-  }
-  std::remove(outName);
-  return total;
+  const std::optional<double> rest = callgrindTotal(outName);
+  const std::optional<double> beforeStage = callgrindTotal(std::string(outName) + ".1");
+  if (!rest) return std::nullopt;
+  if (!beforeStage) return Instructions{*rest, std::nullopt};
+  return Instructions{*beforeStage, *rest};
 }
 
 // The renderer alone: the frame drawn again on an unchanged screen, as a new pass starts.
@@ -393,12 +409,16 @@ int main(int argc, char** argv) {
     const auto instructions = instructionsToFirstFrame({WURZELIX_BINARY}, term);
     std::optional<double> peerInstructions;
 #ifdef WURZELIX_NCURSES_PEER
-    peerInstructions = instructionsToFirstFrame({self, "--ncurses-peer"}, term);
+    if (const auto peerCount = instructionsToFirstFrame({self, "--ncurses-peer"}, term)) {
+      peerInstructions = peerCount->firstFrame;
+    }
 #endif
     if (instructions) {
-      // The exact stage is loaded right after the first frame, before the first key wait: its
-      // instructions are counted here, the frame itself came before them.
-      row("instructions, exec to the first key wait", *instructions, kGoalInstructions, peerInstructions);
+      row("instructions, exec to the first frame", instructions->firstFrame, kGoalInstructions, peerInstructions);
+      // The exact stage is loaded right after the first frame, before the first key wait.
+      if (instructions->stageLoad) {
+        std::printf("  %-44s %12.0f\n", "instructions, loading the exact stage after it", *instructions->stageLoad);
+      }
     } else {
       std::printf("  instructions: valgrind not found\n");
     }

@@ -42,6 +42,7 @@ void wurzelixExactStageStart(ExactStageFailure outOfMemory);
 
 }  // extern "C"
 
+// The version of the interface above (2: the version and the start function added).
 inline constexpr int kExactStageInterfaceVersion = 2;
 
 // The stage's file and its symbols.
