@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# check-runpath.sh FOLDER...: every ELF program and library below the folders has a run path
-# (RUNPATH or RPATH) whose entries are all absolute or $ORIGIN-relative: an empty entry or a
-# relative one is read from the working directory. Lists the files checked; fails on the first
-# folder without any ELF file, and on every bad entry.
+# check-runpath.sh FOLDER...: no ELF program or library below the folders has a run path entry
+# (RUNPATH or RPATH) that is empty or relative, which the loader reads from the working directory:
+# every entry is absolute or starts with $ORIGIN. Counts the files checked; fails on a folder
+# without any ELF file, and on every such entry.
 set -euo pipefail
 failures=0
 for folder in "$@"; do
