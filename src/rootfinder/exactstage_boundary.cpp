@@ -18,7 +18,8 @@ ExactStageFailure outOfMemoryEnd = nullptr;
   std::abort();  // the program's end returned, which it never does
 }
 
-[[noreturn]] void flintGivesUp() { outOfMemory(); }
+// The GNU spelling: FLINT's pointer type carries noreturn, and clang matches it against the type.
+__attribute__((noreturn)) void flintGivesUp() { outOfMemory(); }
 
 // A build of the stage for the tests fails every allocation of the libraries after the first
 // WURZELIX_STAGE_ALLOCATIONS (they are counted across FLINT and GMP).
