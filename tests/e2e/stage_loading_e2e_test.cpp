@@ -136,6 +136,8 @@ const RefusedCase kRefusedCases[] = {
      "file too short for its headers ("},
     {"OtherVersion", [](const InstalledCopy& copy) { copy.stageFrom(OTHER_VERSION_STAGE); },
      "interface version "},
+    {"NoVersion", [](const InstalledCopy& copy) { copy.stageFrom(UNVERSIONED_STAGE); },
+     "no interface version (wurzelixExactStageVersion)"},
     {"NotALibrary",
      [](const InstalledCopy& copy) {
        fs::copy_file("/bin/sh", copy.stage);  // an ELF file, but a program, not a library
