@@ -28,6 +28,16 @@ using ExactStageStart = void (*)(ExactStageFailure);
 
 ExactRootsFunction loadedRoots = nullptr;
 
+// The stage's own arrays (C++ beside FLINT) may run out of memory too: error 7, as for the root
+// finder's other arrays. The stage's C frames never see this exception, only its C++ ones.
+int guardedRoots(const ExactStageCoefficient* coefficients, int degree, ExactStageRoot* roots) {
+  try {
+    return loadedRoots(coefficients, degree, roots);
+  } catch (const std::bad_alloc&) {
+    raiseRunError(kOutOfMemory);
+  }
+}
+
 [[noreturn]] void refuse(const std::string& file, const std::string& reason,
                          RunErrorNumber number = kIllegalFunctionCall) {
   raiseRunError(number, file + ": " + reason);
@@ -201,5 +211,5 @@ void loadExactStage() {
 
 ExactRootsFunction exactStageRoots() {
   loadExactStage();
-  return loadedRoots;
+  return guardedRoots;
 }

@@ -249,3 +249,35 @@ TEST(StageOutOfMemory, EndsWithError7InAPipe) {
 }
 
 }  // namespace
+
+// Under every limit on the address space, from one the program cannot even start with to one it
+// runs with: the frame and the report of error 7 with the loader's line where the stage cannot be
+// mapped, never error 5, another error or a fault.
+TEST(StageOutOfMemory, ATightAddressSpaceGivesError7WhileLoading) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
+#else
+  const std::string stageLine = std::string("wurzelix: ") + REAL_STAGE + ": ";  // the build's own
+  int loadFailures = 0;
+  int fullRuns = 0;
+  for (int kib = 2048; kib <= 65536 && fullRuns == 0; kib += 1024) {
+    const PipedRun run = runPiped(kPolynomial, std::chrono::seconds(20),
+                                  {"/bin/sh", "-c", "ulimit -v \"$1\" && exec \"$0\"", WURZELIX_BINARY,
+                                   std::to_string(kib)});
+    ASSERT_FALSE(run.timedOut) << kib << " KiB";
+    if (run.exitStatus == 127 && run.output.empty()) continue;  // the program itself cannot be mapped
+    if (run.exitStatus == 0) {
+      EXPECT_TRUE(showsRootsOfTheRealStage(run.output)) << kib << " KiB:\n" << run.output;
+      ++fullRuns;
+      continue;
+    }
+    ASSERT_EQ(run.exitStatus, 7) << kib << " KiB: " << run.errors << "\n" << run.output;
+    EXPECT_NE(run.output.find(kTitle), std::string::npos) << kib << " KiB";
+    EXPECT_NE(run.output.find(kOutOfMemory), std::string::npos) << kib << " KiB:\n" << run.output;
+    EXPECT_TRUE(run.errors.starts_with(stageLine)) << kib << " KiB: " << run.errors;
+    ++loadFailures;
+  }
+  EXPECT_GT(loadFailures, 0) << "no limit where the stage could not be loaded";
+  EXPECT_EQ(fullRuns, 1) << "no limit the program ran with";
+#endif
+}
