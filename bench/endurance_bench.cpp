@@ -61,9 +61,14 @@ Measured runWith(const std::string& input) {
   return measured;
 }
 
+// `count` passes, each started by a key at the closing question of the one before; Esc at the last
+// closing question ends the run with status 0.
 std::string passes(int count) {
   std::string input;
-  for (int i = 0; i < count; ++i) input += i % 2 ? "2\n1\n-3\n2\n \n" : "10\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n \n";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) input += " \n";
+    input += i % 2 ? "2\n1\n-3\n2\n" : "10\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n";
+  }
   return input + "\x1b";
 }
 
@@ -91,6 +96,8 @@ int main() {
 
   const Measured longEntry = runWith("2\n" + std::string(255, '1') + "\n1\n1\n\x1b");
   report("one 255-character entry", longEntry);
+  // Every run ends with Esc at a closing question: status 0.
   const bool ok = ten.status == 0 && many.status == 0 && rejections.status == 0 && longEntry.status == 0;
+  if (!ok) std::printf("a run did not end with status 0\n");
   return ok ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // The terminal output of the real program on a pseudo-terminal, against an ncurses program that
 // draws the same first screen, measured in the same run: bytes for the first frame, for one typed
-// character and for a new pass; instructions from exec to the first frame (callgrind); peak memory.
+// character and for a new pass; instructions from exec to the first frame and for loading the
+// exact stage after it (callgrind); peak memory; and the answer time of a process's first pass against its later passes, with the
+// libraries in the page cache and, where the page cache may be dropped (root), without them.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,27 +130,151 @@ Figures measureProgram(const std::string& term) {
   return f;
 }
 
-// Instructions from exec until the first frame stands, counted by callgrind.
-std::optional<double> instructionsToFirstFrame(const std::vector<std::string>& command, const std::string& term) {
+// Reads until `text` has come, or the timeout; true when it came.
+bool readUntilText(const Child& child, std::string_view text, milliseconds timeout = milliseconds(20000)) {
+  std::string got;
+  const auto deadline = Clock::now() + timeout;
+  while (got.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{child.master, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char buffer[65536];
+    const ssize_t n = read(child.master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Milliseconds from the Enter of the last coefficient of x^2 - 3x + 2 until the closing question
+// stands on the terminal; the degree and the other coefficients typed and shown before.
+std::optional<double> answerMs(const Child& child) {
+  type(child, "2\r1\r-3\r2");
+  if (!readUntilText(child, "a_0 = 2")) return std::nullopt;  // the last key shown
+  const auto start = Clock::now();
+  type(child, "\r");
+  if (!readUntilText(child, "[Esc]")) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Drops the page cache, so that the next process reads its libraries from the disk; false where it
+// may not (not root, or a container that refuses it).
+bool dropPageCache() {
+  sync();
+  std::FILE* control = std::fopen("/proc/sys/vm/drop_caches", "w");
+  if (control == nullptr) return false;
+  const bool written = std::fputs("3\n", control) >= 0;
+  return std::fclose(control) == 0 && written;
+}
+
+struct AnswerTimes {
+  std::vector<double> first;
+  std::vector<double> later;
+  int failed = 0;
+};
+
+// `processes` runs of the program: each the first pass, then `laterPasses` passes after it, the
+// first and later passes of one process measured in turn.
+AnswerTimes measureAnswers(int processes, int laterPasses, bool cold) {
+  AnswerTimes times;
+  for (int p = 0; p < processes; ++p) {
+    if (cold && !dropPageCache()) break;
+    Child child = spawn({WURZELIX_BINARY}, "xterm-256color");
+    readUntilQuiet(child, milliseconds(100));
+    if (const auto ms = answerMs(child)) {
+      times.first.push_back(*ms);
+    } else {
+      ++times.failed;
+    }
+    for (int k = 0; k < laterPasses; ++k) {
+      type(child, "x");
+      readUntilQuiet(child, milliseconds(60));
+      if (const auto ms = answerMs(child)) {
+        times.later.push_back(*ms);
+      } else {
+        ++times.failed;
+      }
+    }
+    finish(child);
+  }
+  return times;
+}
+
+struct Spread {
+  double median = 0;
+  double p99 = 0;
+  double worst = 0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+  Spread spread;
+  if (values.empty()) return spread;
+  std::sort(values.begin(), values.end());
+  const auto at = [&values](double q) {
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5))];
+  };
+  spread.median = at(0.5);
+  spread.p99 = at(0.99);
+  spread.worst = values.back();
+  return spread;
+}
+
+void reportAnswers(const char* what, const AnswerTimes& times) {
+  if (times.first.empty() || times.later.empty()) {
+    std::printf("  %s: not measured\n", what);
+    return;
+  }
+  const Spread first = spreadOf(times.first);
+  const Spread later = spreadOf(times.later);
+  std::printf("  %s, ms from the last Enter to the closing question (median / p99 / worst)\n", what);
+  std::printf("    first pass  (%3zu) %8.2f %8.2f %8.2f\n", times.first.size(), first.median, first.p99, first.worst);
+  std::printf("    later passes (%3zu) %8.2f %8.2f %8.2f\n", times.later.size(), later.median, later.p99, later.worst);
+  std::printf("    first pass minus later passes, medians: %.2f ms (%.2f of later)%s\n", first.median - later.median,
+              later.median > 0 ? first.median / later.median : 0.0,
+              times.failed > 0 ? "  (some passes gave no answer in time)" : "");
+}
+
+// The total of a callgrind output file; nullopt when there is none.
+std::optional<double> callgrindTotal(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::optional<double> total;
+  while (std::getline(in, line)) {
+    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) total = std::strtod(line.c_str() + 8, nullptr);
+  }
+  std::remove(file.c_str());
+  return total;
+}
+
+struct Instructions {
+  double firstFrame = 0;              // from exec until the first frame stands
+  std::optional<double> stageLoad;    // loading the exact stage, right after it
+};
+
+// Instructions counted by callgrind from exec until the first key wait: a dump is made as the
+// program starts loading the exact stage, so the first frame and the loading are told apart.
+std::optional<Instructions> instructionsToFirstFrame(const std::vector<std::string>& command,
+                                                     const std::string& term) {
   if (std::system("valgrind --version >/dev/null 2>&1") != 0) return std::nullopt;
   char outName[] = "/tmp/terminal_bench_callgrind_XXXXXX";
   const int fd = mkstemp(outName);
   if (fd < 0) return std::nullopt;
   close(fd);
   std::vector<std::string> argv = {"/usr/bin/env", "valgrind", "--tool=callgrind", "--log-file=/dev/null",
-                                   std::string("--callgrind-out-file=") + outName};
+                                   std::string("--callgrind-out-file=") + outName,
+                                   "--dump-before=loadExactStage*"};
   argv.insert(argv.end(), command.begin(), command.end());
   Child child = spawn(argv, term);
   readUntilQuiet(child, milliseconds(1500), milliseconds(60000));
   finish(child);
-  std::ifstream in(outName);
-  std::string line;
-  std::optional<double> total;
-  while (std::getline(in, line)) {
-    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) total = std::strtod(line.c_str() + 8, nullptr);
-  }
-  std::remove(outName);
-  return total;
+  const std::optional<double> rest = callgrindTotal(outName);
+  const std::optional<double> beforeStage = callgrindTotal(std::string(outName) + ".1");
+  if (!rest) return std::nullopt;
+  if (!beforeStage) return Instructions{*rest, std::nullopt};
+  return Instructions{*beforeStage, *rest};
 }
 
 // The renderer alone: the frame drawn again on an unchanged screen, as a new pass starts.
@@ -282,13 +409,27 @@ int main(int argc, char** argv) {
     const auto instructions = instructionsToFirstFrame({WURZELIX_BINARY}, term);
     std::optional<double> peerInstructions;
 #ifdef WURZELIX_NCURSES_PEER
-    peerInstructions = instructionsToFirstFrame({self, "--ncurses-peer"}, term);
+    if (const auto peerCount = instructionsToFirstFrame({self, "--ncurses-peer"}, term)) {
+      peerInstructions = peerCount->firstFrame;
+    }
 #endif
     if (instructions) {
-      row("instructions, exec to the first frame", *instructions, kGoalInstructions, peerInstructions);
+      row("instructions, exec to the first frame", instructions->firstFrame, kGoalInstructions, peerInstructions);
+      // The exact stage is loaded right after the first frame, before the first key wait.
+      if (instructions->stageLoad) {
+        std::printf("  %-44s %12.0f\n", "instructions, loading the exact stage after it", *instructions->stageLoad);
+      }
     } else {
       std::printf("  instructions: valgrind not found\n");
     }
+  }
+  std::printf("answer time of x^2 - 3x + 2 on an 80 x 50 pty (TERM=xterm-256color)\n");
+  reportAnswers("libraries in the page cache", measureAnswers(20, 5, false));
+  const AnswerTimes cold = measureAnswers(5, 2, true);
+  if (cold.first.empty()) {
+    std::printf("  page cache dropped: not measured (drop_caches may not be written here)\n");
+  } else {
+    reportAnswers("page cache dropped before each process", cold);
   }
   const std::size_t unchanged = unchangedPassBytes();
   std::printf("renderer alone\n");

@@ -1,12 +1,13 @@
-# make install and make deb: the program in bin, the exact stage beside it in lib/wurzelix (found
-# through a run path relative to the program, so the tree can move as a whole), the manual page.
+# make install and make deb: the program in bin, the exact stage beside it in lib/wurzelix (which
+# the program opens by its full path, worked out from its own file, so the tree can move as a
+# whole), the manual page. Nothing installed has a run path.
 include(GNUInstallDirs)
 
-# Fixed rather than CMAKE_INSTALL_LIBDIR: the run path below names it, and the stage is private.
+# Fixed rather than CMAKE_INSTALL_LIBDIR: the program looks for it there, and the stage is private.
 set(WURZELIX_INSTALL_STAGE_DIR lib/wurzelix)
-set_target_properties(wurzelix PROPERTIES INSTALL_RPATH "$ORIGIN/../${WURZELIX_INSTALL_STAGE_DIR}")
 
-install(TARGETS wurzelix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# bin, one level below the prefix: the program finds the stage at ../lib/wurzelix from there.
+install(TARGETS wurzelix RUNTIME DESTINATION bin)
 install(TARGETS wurzelix-exact LIBRARY DESTINATION ${WURZELIX_INSTALL_STAGE_DIR})
 
 # The manual page and the changelog compressed as Debian wants them (gzip -9n: no name, no time,

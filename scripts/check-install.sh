@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# shellcheck disable=SC2016 # the single-quoted $ORIGIN and bash -c bodies are meant literally
+# shellcheck disable=SC2016 # the single-quoted bash -c bodies are meant literally
 # Installs the program into an empty scratch folder and builds the Debian package, then runs a pipe
 # pass with a triple root from each place: from another working directory, through a symlink, as
 # `wurzelix` on the PATH, and after the tree has moved. The exact stage must load from the installed
-# lib/wurzelix: a copy of the program without it must fail. Then uninstalls and checks the folder.
+# lib/wurzelix: a copy of the program without it must fail, even with the stage on LD_LIBRARY_PATH
+# and in the working directory. No run path anywhere. Then uninstalls and checks the folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The make runs below are its own, not part of a caller's: no jobserver, no flags passed down.
@@ -58,15 +59,18 @@ dest=$scratch/dest
 mkdir "$dest"
 "$make" -s install DESTDIR="$dest" PREFIX=/usr >/dev/null
 expect_files "$dest" "${installed[@]}"
+# The program opens its stage by full path: nothing installed needs a run path, and none may read
+# the working directory.
 runpath=$(readelf -d "$dest/usr/bin/wurzelix" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
-[ "$runpath" = '$ORIGIN/../lib/wurzelix' ] || fail "installed run path is '$runpath'"
+[ -z "$runpath" ] || fail "installed program has the run path '$runpath'"
+./scripts/check-runpath.sh "$dest" >/dev/null || fail "a run path entry of the install reads the working directory"
 
 program=$dest/usr/bin/wurzelix
 expect_triple_root "installed, from its own folder" bash -c 'cd "$1" && ./wurzelix' _ "$dest/usr/bin"
 expect_triple_root "installed, from another working directory" bash -c 'cd / && "$1"' _ "$program"
 mkdir "$scratch/links"
 ln -s "$program" "$scratch/links/wurzelix"
-# $ORIGIN is the folder of the program's real file, not of the link.
+# The stage is found from the program's real file, not from the link.
 expect_triple_root "installed, through a symlink" bash -c 'cd / && "$1"' _ "$scratch/links/wurzelix"
 expect_triple_root "installed, as wurzelix on the PATH" \
   bash -c 'cd / && PATH="$1:$PATH" && wurzelix' _ "$dest/usr/bin"
@@ -74,14 +78,19 @@ expect_triple_root "installed, as a symlink on the PATH" \
   bash -c 'cd / && PATH="$1:$PATH" && wurzelix' _ "$scratch/links"
 
 # Without its lib/wurzelix beside it the program cannot find the stage: the run above used that one.
+# Not even with the stage on LD_LIBRARY_PATH or in the working directory.
 mkdir -p "$scratch/alone/bin"
 cp "$program" "$scratch/alone/bin/"
+alone_stage=$(readlink -f "$scratch")/alone/lib/wurzelix/libwurzelix-exact.so
 status=0
-out=$(printf '%s' "$triple_root" | env -u LD_LIBRARY_PATH "$scratch/alone/bin/wurzelix" 2>&1) ||
+out=$(printf '%s' "$triple_root" | (cd "$dest/usr/lib/wurzelix" &&
+  LD_LIBRARY_PATH="$dest/usr/lib/wurzelix" "$scratch/alone/bin/wurzelix" 2>"$scratch/alone.err")) ||
   status=$?
 if [ "$status" -ne 5 ] || ! grep -q 'Unzulässiger Funktionsaufruf in Modul WURZELIX' <<<"$out"; then
   fail "a program without its stage ended with status $status, not 5 with its report"
 fi
+[ "$(cat "$scratch/alone.err")" = "wurzelix: $alone_stage: No such file or directory" ] ||
+  fail "a program without its stage says '$(cat "$scratch/alone.err")' on standard error"
 
 # The tree moves as a whole.
 mv "$dest/usr" "$scratch/moved"
@@ -166,6 +175,7 @@ contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); 
   fail "package contents differ: $contents"
 unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked"
+./scripts/check-runpath.sh "$unpacked" >/dev/null || fail "a run path entry of the package reads the working directory"
 expect_triple_root "package, unpacked" bash -c 'cd / && "$1"' _ "$unpacked/usr/bin/wurzelix"
 ln -s "$unpacked/usr/bin/wurzelix" "$scratch/links/from-package"
 expect_triple_root "package, through a symlink" bash -c 'cd / && "$1"' _ "$scratch/links/from-package"

@@ -33,6 +33,11 @@ void endAfterRunError(const RunError& error);
 // key prompt where input and output are both the terminal, then the display given back.
 void endAfterInterruption();
 
+// Brings the terminal up to date with the screen at once, not only at the next key wait, before a
+// step that takes a while (a pipe still gets the screen at key waits only). The cursor stays hidden
+// outside line input.
+void showScreen();
+
 // --- Text screen ---------------------------------------------------------------------------------
 
 // Switches to `columns` x `rows` (only 80 x 50 exists); run-time error 5 when the display cannot.
@@ -60,10 +65,6 @@ void putTextByCharacter(std::string_view text);
 
 // Cursor to column 1 of the next row, scrolling rows 1..49 at the bottom.
 void endLine();
-
-// Shows what has been written so far before a long step (the screen is otherwise brought up to date
-// only when a key is awaited). The cursor stays hidden outside line input.
-void updateScreen();
 
 // The character of the Esc key, which also stands for the end of input.
 constexpr char kEsc = '\x1b';

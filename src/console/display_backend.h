@@ -45,6 +45,9 @@ std::string textForDisplay(std::string_view cp437);
 // Writes text to standard output after the terminal has been given back.
 void writeAfterRestore(std::string_view text);
 
+// Writes text to standard error (after the terminal has been given back).
+void writeErrorText(std::string_view text);
+
 // Sounds the terminal's bell.
 void displayBell();
 

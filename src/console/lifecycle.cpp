@@ -24,7 +24,7 @@ void setTextMode(int columns, int rows) {
 
 void startConsole() { startDisplay(); }
 
-void updateScreen() { presentScreen(); }
+void showScreen() { presentScreen(); }
 
 void endConsole() {
   presentScreen();
@@ -53,6 +53,7 @@ void endAfterRunError(const RunError& error) {
   const bool terminal = displayKind() == DisplayKind::Terminal;
   endConsole();
   if (terminal) writeAfterRestore(textForDisplay(reportLine(error)) + "\n");
+  if (!error.note.empty()) writeErrorText("wurzelix: " + error.note + "\n");
 }
 
 void endAfterInterruption() {

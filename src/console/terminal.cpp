@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
+constexpr int kError = 2;
 constexpr int kEscWaitMs = 25;      // a lone Esc is the Esc key after this much silence
 constexpr int kResizeWaitMs = 150;  // how long a resize request may take to show
 constexpr std::size_t kReadChunk = 4096;
@@ -104,7 +105,7 @@ bool writeAll(int fd, const char* data, std::size_t length, int stallMs = -1) {
       const int ready = poll(&p, 1, stallMs);
       if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
     } else {
-      return false;  // EPIPE, EIO: the output is gone
+      return false;  // EPIPE, EIO, ENOSPC: errno says which
     }
   }
   return true;
@@ -350,13 +351,22 @@ bool takeSignalNews() {
   return news;
 }
 
-// An output that is gone for good ends the input too: the program ends as when its terminal closes.
+// An output that cannot be written ends the program at once, the terminal given back: quietly when
+// its reader has gone (EPIPE), else with one line on standard error and a status that is not 0.
+[[noreturn]] void endAfterOutputFailure(int error) {
+  backend.outputBroken = true;
+  leaveTerminal();
+  if (error != EPIPE) {
+    const std::string line = std::string("wurzelix: standard output: ") + std::strerror(error) + "\n";
+    writeAll(kError, line.data(), line.size());
+  }
+  // _exit: nothing else may try to write to the output on the way out.
+  _exit(error == EPIPE ? kOutputGoneExitStatus : kOutputFailedExitStatus);
+}
+
 void send(const std::string& bytes) {
   if (backend.outputBroken || bytes.empty()) return;
-  if (!writeAll(kOutput, bytes.data(), bytes.size())) {
-    backend.outputBroken = true;
-    backend.inputEnded = true;
-  }
+  if (!writeAll(kOutput, bytes.data(), bytes.size())) endAfterOutputFailure(errno);
 }
 
 // The bell of the keys taken since the last read, at most once per batch.
@@ -674,6 +684,11 @@ std::string textForDisplay(std::string_view cp437) { return textInSet(cp437, bac
 void writeAfterRestore(std::string_view text) {
   if (text.empty()) return;
   writeAll(kOutput, text.data(), text.size());
+}
+
+void writeErrorText(std::string_view text) {
+  if (text.empty()) return;
+  writeAll(kError, text.data(), text.size());
 }
 
 void displayBell() {

@@ -163,7 +163,7 @@ int showHints(int lastTableRow) {
 }  // namespace
 
 int showRoots() {
-  updateScreen();  // the echo is seen while the roots are computed
+  showScreen();  // the echo is seen while the roots are computed
   findRoots(data.coefficients, data.exactCoefficients, data.rootReal, data.rootImag, data.degree,
             data.epsilon);
   return showHints(showRootTable());

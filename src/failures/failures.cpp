@@ -1,8 +1,12 @@
 #include "failures.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -45,10 +49,40 @@ std::string hex4(std::uint16_t value) {
   return text;
 }
 
+FatalEnd fatalEnd = nullptr;
+
+RunError runErrorAt(RunErrorNumber number, std::source_location where, std::string note = {}) {
+  return RunError{number, fileTag(where.file_name()), static_cast<std::uint16_t>(where.line()),
+                  std::move(note)};
+}
+
 }  // namespace
 
 void raiseRunError(RunErrorNumber number, std::source_location where) {
-  throw RunError{number, fileTag(where.file_name()), static_cast<std::uint16_t>(where.line())};
+  throw runErrorAt(number, where);
+}
+
+void raiseRunError(RunErrorNumber number, std::string note, std::source_location where) {
+  throw runErrorAt(number, where, std::move(note));
+}
+
+void setFatalEnd(FatalEnd end) { fatalEnd = end; }
+
+void endWithRunError(RunErrorNumber number, std::source_location where) {
+  static bool ending = false;
+  const int status = exitStatusFor(number);
+  if (ending) _exit(status);  // a second failure inside the end itself
+  ending = true;
+  bool ended = false;
+  try {
+    if (fatalEnd != nullptr) fatalEnd(runErrorAt(number, where));
+    ended = true;
+  } catch (...) {
+  }
+  // _exit: nothing more runs inside the frames left behind. An end that failed half-way leaves the
+  // terminal to the exit handlers, which give it back.
+  if (ended) _exit(status);
+  std::exit(status);
 }
 
 void interruptRun() { throw Interruption{}; }

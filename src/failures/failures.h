@@ -17,11 +17,14 @@ constexpr RunErrorNumber kOutOfStringSpace = 14;    // "Platz für Zeichenkette 
 constexpr RunErrorNumber kInputPastEnd = 62;        // "Eingabe nach Dateiende"
 
 // What raiseRunError throws. segment:offset is the report address: the source file and the line
-// that raised it, so a report names the failing place.
+// that raised it, so a report names the failing place. `note` says what the report cannot (the
+// file that could not be loaded, and why); the end writes it on standard error as
+// "wurzelix: <note>" once the terminal is given back. Empty for most errors.
 struct RunError {
   RunErrorNumber number;
   std::uint16_t segment;
   std::uint16_t offset;
+  std::string note;
 };
 
 // What interruptRun throws: Ctrl+C or Ctrl+Break while a line was typed.
@@ -37,6 +40,13 @@ struct UnsuitableTerminal {};
 // The exit status then: that of error 5, the end on a display that cannot give the screen.
 constexpr int kUnsuitableTerminalExitStatus = 5;
 
+// The exit status when standard output cannot be written (a full disk, an I/O error): EX_IOERR.
+constexpr int kOutputFailedExitStatus = 74;
+
+// The exit status when the reader of standard output has gone, as shells report a writer ended by
+// SIGPIPE.
+constexpr int kOutputGoneExitStatus = 141;
+
 // The exit status after fatal run-time error `number`: the number itself, so that a script can tell
 // which failure ended the run; never 0 (255 for a number that does not fit a status).
 int exitStatusFor(RunErrorNumber number);
@@ -44,6 +54,19 @@ int exitStatusFor(RunErrorNumber number);
 // Raises run-time error `number`; never returns.
 [[noreturn]] void raiseRunError(RunErrorNumber number,
                                 std::source_location where = std::source_location::current());
+[[noreturn]] void raiseRunError(RunErrorNumber number, std::string note,
+                                std::source_location where = std::source_location::current());
+
+// The program's end after a fatal error (report, key prompt, terminal given back), for a failure
+// that cannot be raised because C frames lie between it and the program: set by the program's entry
+// before anything can fail.
+using FatalEnd = void (*)(const RunError& error);
+void setFatalEnd(FatalEnd end);
+
+// Ends the program at once with run-time error `number`: the fatal end above, then the process exits
+// with the error's status, unwinding nothing. Never returns and never throws.
+[[noreturn]] void endWithRunError(RunErrorNumber number,
+                                  std::source_location where = std::source_location::current());
 
 // Ends the line input with the interruption mark; never returns.
 [[noreturn]] void interruptRun();

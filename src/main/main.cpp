@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kUsageExitStatus = 2;   // a wrong command line, as the usual tools report it
-constexpr int kOutputExitStatus = 1;  // --help or --version could not be written
 
 // German, with the umlauts spelled out as in the program's own texts: it reads right in any locale.
 constexpr std::string_view kUsageText =
@@ -50,7 +49,7 @@ std::optional<int> statusForArguments(int argc, char** argv) {
     const bool written = first == "--help" ? writeOut(kUsageText) : writeOut("wurzelix " WURZELIX_VERSION "\n");
     if (written) return 0;
     std::fprintf(stderr, "wurzelix: Schreibfehler: %s\n", std::strerror(errno));
-    return kOutputExitStatus;
+    return kOutputFailedExitStatus;
   }
   const bool knownFirst = first == "--help" || first == "--version";
   const std::string_view wrong = knownFirst ? std::string_view(argv[2]) : first;
@@ -69,6 +68,9 @@ std::optional<int> statusForArguments(int argc, char** argv) {
 // Esc); a fatal error ends with its number, an interruption with 130.
 int main(int argc, char** argv) {
   if (const std::optional<int> status = statusForArguments(argc, argv)) return *status;
+  // A failure inside FLINT or GMP cannot be raised through their C frames: it ends the program
+  // from where it happens, through the same end as a raised error.
+  setFatalEnd(endProgramAfterRunError);
   try {
     startProgram();
     runProgram();
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
     endProgramAfterInterruption();
     return kInterruptedExitStatus;
   } catch (const std::bad_alloc&) {
-    endProgramAfterRunError(RunError{kOutOfStringSpace, 0, 0});
+    endProgramAfterRunError(RunError{kOutOfStringSpace, 0, 0, {}});
     return exitStatusFor(kOutOfStringSpace);
   }
   return 0;

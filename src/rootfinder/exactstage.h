@@ -1,6 +1,6 @@
 // The exact stage: every root of a polynomial with exact rational coefficients, each part the
-// double nearest to it. It lives in a shared library of its own (FLINT and Arb), loaded when the
-// first polynomial is solved, so that the first frame never waits for those libraries.
+// double nearest to it. It lives in a shared library of its own (FLINT and Arb), loaded by its full
+// path right after the first frame is shown, so that the frame never waits for those libraries.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,24 @@ struct ExactStageRoot {
 // (degree), or -1 without any root when one surely lies beyond the double range.
 int wurzelixExactRoots(const ExactStageCoefficient* coefficients, int degree, ExactStageRoot* roots);
 
+// The version of this interface the stage was built for; the program refuses any other.
+extern const int wurzelixExactStageVersion;
+
+// What the stage calls when FLINT, Arb, MPFR or GMP find no memory, or FLINT gives up: the
+// program's end for error 7. It never returns, so nothing unwinds through their C frames.
+using ExactStageFailure = void (*)();
+
+// Called once, right after loading and before any root: routes the memory failures and FLINT's
+// abort of the libraries the stage uses to `outOfMemory`.
+void wurzelixExactStageStart(ExactStageFailure outOfMemory);
+
 }  // extern "C"
 
-// The name the stage is loaded by.
+// The version of the interface above (2: the version and the start function added).
+inline constexpr int kExactStageInterfaceVersion = 2;
+
+// The stage's file and its symbols.
 inline constexpr const char* kExactStageLibrary = "libwurzelix-exact.so";
 inline constexpr const char* kExactStageSymbol = "wurzelixExactRoots";
+inline constexpr const char* kExactStageVersionSymbol = "wurzelixExactStageVersion";
+inline constexpr const char* kExactStageStartSymbol = "wurzelixExactStageStart";

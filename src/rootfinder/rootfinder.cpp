@@ -2,8 +2,6 @@
 // root is. A settled Bairstow root keeps its bits where it shows the row of the exact root it
 // stands for; every other root, and every root of an iteration without a result, is the exact
 // root's nearest double.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cfloat>
@@ -18,35 +16,6 @@
 namespace {
 
 using Wide = long double;
-using ExactRootsFunction = int (*)(const ExactStageCoefficient*, int, ExactStageRoot*);
-
-// The stage is found through the program's run path; RTLD_LOCAL keeps FLINT's symbols to it.
-void* openExactStage() {
-  if (void* library = dlopen(kExactStageLibrary, RTLD_NOW | RTLD_LOCAL)) return library;
-  // A dlopen interposed by another library (a sanitizer's) searches that library's run path, not
-  // the program's: walk the program's search path by hand.
-  void* program = dlopen(nullptr, RTLD_NOW);
-  Dl_serinfo size{};
-  if (program == nullptr || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return nullptr;
-  std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
-  auto* paths = reinterpret_cast<Dl_serinfo*>(buffer.data());
-  paths->dls_size = size.dls_size;
-  paths->dls_cnt = size.dls_cnt;
-  if (dlinfo(program, RTLD_DI_SERINFO, paths) != 0) return nullptr;
-  for (unsigned i = 0; i < paths->dls_cnt; ++i) {
-    const std::string file = std::string(paths->dls_serpath[i].dls_name) + "/" + kExactStageLibrary;
-    if (void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
-  }
-  return nullptr;
-}
-
-ExactRootsFunction loadExactStage() {
-  void* library = openExactStage();
-  if (library == nullptr) raiseRunError(kIllegalFunctionCall);
-  void* symbol = dlsym(library, kExactStageSymbol);
-  if (symbol == nullptr) raiseRunError(kIllegalFunctionCall);
-  return reinterpret_cast<ExactRootsFunction>(symbol);
-}
 
 Wide distance(double re1, double im1, double re2, double im2) {
   return std::hypot(Wide{re1} - re2, Wide{im1} - im2);
@@ -222,7 +191,7 @@ ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree
 }
 
 ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree) {
-  static const ExactRootsFunction stage = loadExactStage();
+  static const ExactRootsFunction stage = exactStageRoots();
   ExactRootArray roots{};
   if (stage(coefficients.data(), degree, roots.data()) < 0) raiseRunError(kOverflow);
   for (int k = 0; k < degree; ++k) {

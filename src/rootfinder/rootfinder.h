@@ -30,3 +30,8 @@ void findRoots(const RealArray& coefficients, const ExactArray& exactCoefficient
 // The same with every double taken as the exact value of its coefficient.
 void findRoots(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
                const std::int16_t& degree, const double& epsilon);
+
+// Loads the exact stage, once: its library in lib/wurzelix beside the program's bin folder (or the
+// build's own), a regular file of the program's interface version. Error 5 when it is missing or
+// refused, 7 when memory ran out; the error's note names the file and the reason.
+void loadExactStage();

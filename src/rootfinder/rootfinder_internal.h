@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "exactstage.h"
 #include "rootfinder.h"
@@ -52,6 +53,17 @@ using ExactRootArray = std::array<ExactStageRoot, kMaxDegree>;
 ExactStageArray exactStageCoefficients(const RealArray& coefficients, const ExactArray& exact,
                                        int degree);
 ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree);
+
+// The stage's root function, loaded first where loadExactStage has not run yet.
+using ExactRootsFunction = int (*)(const ExactStageCoefficient*, int, ExactStageRoot*);
+ExactRootsFunction exactStageRoots();
+
+// The file the stage is loaded from: lib/wurzelix beside the program's bin folder, or the build's
+// own stage for a program inside its build tree.
+std::string exactStageFile();
+
+// The program's end for error 7, which the stage calls when its libraries find no memory.
+[[noreturn]] void stageOutOfMemory();
 
 // The exact stage, loaded on first use (error 5 when its library cannot be loaded): degree roots
 // in its order (complex pairs by descending real part, then the real roots descending). Error 6
