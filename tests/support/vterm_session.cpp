@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -176,6 +178,41 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+std::string fileText(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return file ? text.str() : std::string();
+}
+
+enum class Activity { AwaitsInput, Busy, Unknown };
+
+// What the program's main thread does, as /proc shows it: asleep in a wait for input without a time
+// limit (poll or ppoll with none, a read of standard input), or anything else. The state comes
+// first: a thread woken by input or a signal is runnable at once, while its system call may still
+// read as the wait it is leaving.
+Activity activityOf(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid) + "/";
+  const std::string stat = fileText(proc + "stat");
+  const std::size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return Activity::Unknown;
+  if (stat[nameEnd + 2] != 'S') return Activity::Busy;
+  std::istringstream call(fileText(proc + "syscall"));
+  std::string number;
+  if (!(call >> number)) return Activity::Unknown;
+  if (number == "running" || number.find_first_not_of("0123456789") != std::string::npos) return Activity::Busy;
+  std::array<std::uint64_t, 3> arguments{};
+  for (std::uint64_t& argument : arguments) {
+    std::string word;
+    if (!(call >> word)) return Activity::Unknown;
+    argument = std::strtoull(word.c_str(), nullptr, 16);
+  }
+  const bool waitsForever = (number == "7" && static_cast<std::int32_t>(arguments[2]) == -1) ||  // poll
+                            (number == "271" && arguments[2] == 0) ||                          // ppoll
+                            (number == "0" && arguments[0] == 0);  // read of standard input
+  return waitsForever ? Activity::AwaitsInput : Activity::Busy;
+}
+
 }  // namespace
 
 struct VtermSession::Impl {
@@ -302,6 +339,19 @@ struct VtermSession::Impl {
     }
     checkChild();
     return got;
+  }
+
+  // Whether typed bytes still wait for the program to read them, asked through a descriptor of the
+  // terminal's own side, whose poll first hands on what is still on its way there; nothing when
+  // the question cannot be asked.
+  std::optional<bool> typedBytesUnread() const {
+    const int peer = ioctl(master, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (peer < 0) return std::nullopt;
+    pollfd slot{peer, POLLIN, 0};
+    const int ready = ::poll(&slot, 1, 0);
+    close(peer);
+    if (ready < 0) return std::nullopt;
+    return (slot.revents & POLLIN) != 0;
   }
 
   std::string rowText(int row) const {
@@ -498,6 +548,33 @@ int VtermSession::waitExit(std::chrono::milliseconds timeout) {
     }
   }
   return self.reaped ? self.exitStatus : -1;
+}
+
+bool VtermSession::waitForKeyWait(std::chrono::milliseconds timeout) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  int pauseMs = 1;  // the next look, later while nothing changes
+  for (;;) {
+    while (self.pump(0)) pauseMs = 1;
+    if (self.reaped || !self.masterOpen) return waitExit(std::chrono::duration_cast<milliseconds>(
+                                                   std::max(deadline - Clock::now(), Clock::duration{}))) != -1;
+    const std::optional<bool> unread = self.typedBytesUnread();
+    const Activity activity = self.pid > 0 ? activityOf(self.pid) : Activity::Unknown;
+    if (!unread || activity == Activity::Unknown) {
+      // No view into the program here: silence is the best sign left.
+      waitQuiet(milliseconds(100), std::chrono::duration_cast<milliseconds>(
+                                       std::max(deadline - Clock::now(), Clock::duration{})));
+      return Clock::now() < deadline;
+    }
+    // What it wrote before it went to sleep may still be on its way: read once more.
+    if (!*unread && activity == Activity::AwaitsInput && !self.pump(0)) return true;
+    if (Clock::now() >= deadline) return false;
+    if (self.pump(std::min(pauseMs, millisecondsUntil(deadline)))) {
+      pauseMs = 1;
+    } else {
+      pauseMs = std::min(pauseMs * 2, 16);
+    }
+  }
 }
 
 bool VtermSession::waitUntil(const std::function<bool(const VtermSession&)>& condition,
