@@ -4,6 +4,8 @@
 # make install / make uninstall: the program, its exact stage and its manual page under PREFIX
 # (default /usr/local), below DESTDIR when it is set; make deb: the Debian package, installing to /usr.
 JOBS ?= $(shell nproc)
+# Tests at a time: most of them wait on a program at a terminal, few keep a core busy.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 4 )))
 CMAKE ?= cmake
 CPACK ?= cpack
 PREFIX ?= /usr/local
@@ -36,7 +38,7 @@ test-plain:
 	./scripts/install-deps.sh
 	$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(TEST_JOBS)
 
 # Installs into a temporary folder and builds the package, then runs the program from both.
 test-install:
@@ -48,7 +50,7 @@ test-sanitize:
 	$(CMAKE) -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DWURZELIX_SANITIZE=ON >/dev/null
 	$(CMAKE) --build build/sanitize -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+		ctest --output-on-failure -j $(TEST_JOBS)
 
 bench:
 	./scripts/install-deps.sh bench
