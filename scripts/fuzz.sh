@@ -11,7 +11,7 @@
 #     finding is the change's and can be run again.
 #   FUZZ_SECONDS  seconds per target of a search (default 60)
 #   FUZZ_RUNS     executions per target of a check after the seeds: a number, or "default" for each
-#                 target's own count (check_runs below)
+#                 target's own count (default_check_runs below)
 #   FUZZ_SEED     the random seed of a check (default 1)
 #   FUZZ_TARGETS  the targets to run (default: all)
 #   FUZZ_FORKS    parallel fuzzing processes per target of a search (default 1; more use libFuzzer's -fork)
