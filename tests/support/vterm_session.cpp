@@ -333,7 +333,6 @@ struct VtermSession::Impl {
   }
 };
 
-
 VtermSession::VtermSession(const SessionOptions& options) : impl_(new Impl) {
   impl_->rows = options.rows;
   impl_->columns = options.columns;
