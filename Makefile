@@ -5,7 +5,7 @@
 # (default /usr/local), below DESTDIR when it is set; make deb: the Debian package, installing to /usr.
 JOBS ?= $(shell nproc)
 # Tests at a time: most of them wait on a program at a terminal, few keep a core busy.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 4 )))
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 8 )))
 CMAKE ?= cmake
 CPACK ?= cpack
 PREFIX ?= /usr/local
