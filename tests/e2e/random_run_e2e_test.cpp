@@ -1,8 +1,9 @@
 // Random keys of a real terminal, typed into the real program, many runs with fixed seeds: it never
 // crashes, never stops answering, ends with the status of the way it ended and gives the terminal
-// back. Each burst of keys is followed by a wait until the program waits for the next key, so what a
-// run types does not depend on how fast the machine is: a seed types the same keys into the same
-// states. A failing run names its seed; WURZELIX_RANDOM_SEED=<n> replays just that one.
+// back. Each burst of keys is followed by a wait until the program waits for the next key, not for
+// some silence, so a seed types the same keys at the same prompts however fast the machine is (a
+// resize, sent right after its burst, may still land anywhere in it). A failing run names its
+// seed; WURZELIX_RANDOM_SEED=<n> replays just that one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
