@@ -1,9 +1,11 @@
 # make run: build and start the program; make test: install what is missing, build, run every test,
 # then the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, then every
-# fuzz target for TEST_FUZZ_SECONDS (default 15) each.
+# fuzz target on its seeds and for a fixed number of executions from a fixed seed.
 # make install / make uninstall: the program, its exact stage and its manual page under PREFIX
 # (default /usr/local), below DESTDIR when it is set; make deb: the Debian package, installing to /usr.
 JOBS ?= $(shell nproc)
+# Tests at a time: most of them wait on a program at a terminal, few keep a core busy.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 8 )))
 CMAKE ?= cmake
 CPACK ?= cpack
 PREFIX ?= /usr/local
@@ -36,7 +38,7 @@ test-plain:
 	./scripts/install-deps.sh
 	$(CMAKE) -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	$(CMAKE) --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(TEST_JOBS)
 
 # Installs into a temporary folder and builds the package, then runs the program from both.
 test-install:
@@ -48,7 +50,7 @@ test-sanitize:
 	$(CMAKE) -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DWURZELIX_SANITIZE=ON >/dev/null
 	$(CMAKE) --build build/sanitize -j $(JOBS)
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS)
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(TEST_JOBS)
 
 bench:
 	./scripts/install-deps.sh bench
@@ -61,11 +63,15 @@ fuzz:
 	./scripts/install-deps.sh fuzz
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) ./scripts/fuzz.sh
 
-# The short run of every fuzz target that make test ends with; a finding fails it.
-TEST_FUZZ_SECONDS ?= 15
+# The check of every fuzz target that make test ends with: each seed of tests/fuzz/corpus once,
+# then each target's own number of executions (TEST_FUZZ_RUNS sets one for all) from
+# TEST_FUZZ_SEED. The same sources run the same inputs, so a finding fails this change and no
+# other; the open-ended search is make fuzz. A finding fails it.
+TEST_FUZZ_RUNS ?= default
+TEST_FUZZ_SEED ?= 1
 test-fuzz:
 	./scripts/install-deps.sh fuzz
-	FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) FUZZ_FORKS=1 JOBS=$(JOBS) ./scripts/fuzz.sh
+	FUZZ_RUNS=$(TEST_FUZZ_RUNS) FUZZ_SEED=$(TEST_FUZZ_SEED) JOBS=$(JOBS) ./scripts/fuzz.sh
 
 clean:
 	rm -rf build

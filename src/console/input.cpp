@@ -7,6 +7,14 @@
 #include "key_input.h"
 #include "screen_model.h"
 
+namespace {
+
+// Character 253 (the superscript two of code page 437) never answers a single-key wait: a key that
+// gives it is passed over like a key the console does not know, and the wait goes on.
+constexpr std::uint8_t kPassedOverCharacter = 253;
+
+}  // namespace
+
 std::optional<std::uint8_t> keyCharacter(const Key& key) {
   switch (key.name) {
     case KeyName::Character:
@@ -61,7 +69,7 @@ std::string readKey() {
     const std::optional<Key> key = nextKey();
     if (!key) return std::string(1, kEsc);  // the end of input ends the program as Esc does
     const std::optional<std::uint8_t> character = keyCharacter(*key);
-    if (!character || *character == 253) continue;
+    if (!character || *character == kPassedOverCharacter) continue;
     if (linesFromStream() && (*character == '\r' || *character == '\n')) {
       if (*character == '\r') takeTypedAheadIf(characterKey('\n'));  // CR LF from a stream is one Enter
       return std::string(1, '\r');

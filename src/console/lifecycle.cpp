@@ -33,11 +33,16 @@ void endConsole() {
 
 namespace {
 
+// How long the key prompt stands before keys count: the keys the user was still typing when the
+// failure came arrive in this time and are dropped after it, so none of them ends the wait before
+// the prompt could be read. Short enough not to be felt as a wait of its own.
+constexpr std::chrono::milliseconds kKeyPromptPause{300};
+
 void keyPromptAndWait() {
   if (!inputAndOutputAreTerminal()) return;
   plainOutput("\r\n" + keyPromptText());
   presentScreen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(kKeyPromptPause);
   discardTypedAhead();
   nextKey();  // any key ends the wait, Ctrl+C included; it is not echoed
   plainOutput("\r\n");

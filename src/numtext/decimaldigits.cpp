@@ -122,7 +122,12 @@ DecimalDigits toDecimalDigits(double x) {
   d.sign = (doubleBits >> 63) != 0 ? '-' : ' ';
   const long double a = std::fabs(static_cast<long double>(x));  // exact; subnormals become normal
 
-  // The estimate of the point position from the exponent and the top 8 bits: k or k + 1.
+  // The estimate of the point position from the exponent and the top 8 bits: k or k + 1. It is
+  // floor(log10(a)) + 1 from below, in units of 2^-16: 19728 + 77/256 is 2^16 * log10(2), the
+  // step of one binary exponent; 154 * top (top 128..255 for a significand of 1..2) the chord of
+  // log10 over the significand, which lies below the curve; and 323162868 is
+  // 19728 * 16383 + 77 * 63 + 154 * 128 - 65519: the exponent bias and the chord's start taken out,
+  // and the + 1 added less a margin of 17 units.
   const ExtendedBits bits = extendedBitsOf(doubleBits);
   const std::int64_t e = bits.biasedExponent;
   const std::int64_t top = static_cast<std::int64_t>(bits.significand >> 56);

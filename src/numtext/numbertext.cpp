@@ -1,31 +1,18 @@
 // The standard number text: a sign position, then the number in fixed form or, beyond 16 places
 // either side of the point, in exponent form with the letter D.
-#include <cassert>
 #include <new>
 
 #include "failures.h"
 #include "numtext.h"
+#include "numtext_internal.h"
 
 namespace {
 
 // The longest text: sign, 16 digits, point, "D", exponent sign, three exponent digits.
 constexpr std::size_t kTextCapacity = 24;
 
-// A text being built; no double has a longer standard text than kTextCapacity.
-struct TextBuffer {
-  char chars[kTextCapacity];
-  std::size_t length = 0;
-  void put(char c) {
-    assert(length < kTextCapacity);
-    chars[length++] = c;
-  }
-  void put(std::string_view text) {
-    for (const char c : text) put(c);
-  }
-  void putZeros(int count) {
-    for (int i = 0; i < count; ++i) put('0');
-  }
-};
+// A text being built; no number has a longer standard text than kTextCapacity.
+using TextBuffer = BoundedText<kTextCapacity>;
 
 // Every text is a new string; running out of memory for one is run-time error 14.
 std::string newText(std::string_view text) {
@@ -43,7 +30,7 @@ std::string numberToText(std::int16_t n) {
   TextBuffer text;
   text.put(d.sign);
   text.put(digitText(d));
-  return newText({text.chars, text.length});
+  return newText(text.view());
 }
 
 std::string numberToText(double x) {
@@ -68,17 +55,17 @@ std::string numberToText(double x) {
     text.put(static_cast<char>('0' + magnitude % 10));
   } else if (point >= n) {
     text.put(digits);
-    text.putZeros(point - n);
+    text.put('0', point - n);
   } else if (point > 0) {
     text.put(digits.substr(0, static_cast<std::size_t>(point)));
     text.put('.');
     text.put(digits.substr(static_cast<std::size_t>(point)));
   } else {
     text.put('.');  // no 0 before the point
-    text.putZeros(-point);
+    text.put('0', -point);
     text.put(digits);
   }
-  return newText({text.chars, text.length});
+  return newText(text.view());
 }
 
 std::string trimBlanks(std::string_view text, bool leading, bool trailing) {

@@ -1,7 +1,30 @@
-// What the parts of number text share with their tests: the power table of the decimal conversion.
+// What the parts of number text share among themselves and with their tests: the power table of
+// the decimal conversion and the buffer the texts are built in.
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstddef>
+#include <string_view>
+
+// A text of at most Capacity characters built in place: a number text and a field text have a
+// longest form known in advance, so neither needs memory until the finished text is copied out.
+template <std::size_t Capacity>
+struct BoundedText {
+  char chars[Capacity];
+  std::size_t length = 0;
+  void put(char c) {
+    assert(length < Capacity);
+    chars[length++] = c;
+  }
+  void put(char c, int count) {
+    for (int i = 0; i < count; ++i) put(c);
+  }
+  void put(std::string_view text) {
+    for (const char c : text) put(c);
+  }
+  std::string_view view() const { return {chars, length}; }
+};
 
 // The exponents n of the table: 10^n and 10^-n for these n. Any |k| up to 383 is a sum of at most
 // one entry from each group of seven (its octal digits), which covers every double.

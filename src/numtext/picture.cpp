@@ -1,12 +1,12 @@
 // Picture formatting: numbers written through a template whose runs of special characters mark
 // fields; every other character is written as it stands. The caller writes the text it makes.
-#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "failures.h"
 #include "numtext.h"
+#include "numtext_internal.h"
 
 namespace {
 
@@ -45,17 +45,7 @@ struct PictureScan {
 };
 
 // A field text being built.
-struct FieldText {
-  char chars[kFieldTextCapacity];
-  std::size_t length = 0;
-  void put(char c) {
-    assert(length < kFieldTextCapacity);
-    chars[length++] = c;
-  }
-  void put(char c, int count) {
-    for (int i = 0; i < count; ++i) put(c);
-  }
-};
+using FieldText = BoundedText<kFieldTextCapacity>;
 
 char at(std::string_view s, std::size_t i) { return i < s.size() ? s[i] : '\0'; }
 
@@ -302,7 +292,7 @@ void writeItem(const FieldDescription& f, const PictureItem& item, std::string& 
   } else {
     raiseRunError(kTypeMismatch);
   }
-  text.append(out.chars, out.length);
+  text.append(out.view());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "key_text.h"
 #include "terminal_parts.h"
 
 namespace {
@@ -23,15 +24,6 @@ struct KeyCase {
   std::vector<Key> keys;
   std::size_t used;  // bytes taken; npos: all of them
 };
-
-std::string describe(const std::vector<Key>& keys) {
-  std::string s;
-  for (const Key& k : keys) {
-    s += "{" + std::to_string(static_cast<int>(k.name)) + "," + std::to_string(k.code) + "," +
-         std::to_string(static_cast<int>(k.modifier)) + "} ";
-  }
-  return s;
-}
 
 constexpr std::size_t kAll = std::string::npos;
 constexpr auto S = KeyModifier::Shift;
@@ -175,7 +167,7 @@ TEST(DecodeKeys, Table) {
   for (const KeyCase& c : kCases) {
     std::vector<Key> keys;
     const std::size_t used = decodeKeys(c.bytes, c.quiet, keys);
-    EXPECT_EQ(describe(keys), describe(c.keys)) << c.what;
+    EXPECT_EQ(keys, c.keys) << c.what;
     EXPECT_EQ(used, c.used == kAll ? c.bytes.size() : c.used) << c.what;
   }
 }
@@ -194,7 +186,7 @@ TEST(DecodeKeys, SplitAnywhereGivesTheSameKeys) {
       carried += c.bytes.substr(cut);
       carried.erase(0, decodeKeys(carried, false, keys));
       EXPECT_TRUE(carried.empty()) << c.what << " cut at " << cut;
-      EXPECT_EQ(describe(keys), describe(whole)) << c.what << " cut at " << cut;
+      EXPECT_EQ(keys, whole) << c.what << " cut at " << cut;
     }
   }
 }
@@ -228,7 +220,7 @@ TEST(DecodeStreamBytes, Table) {
   for (const StreamCase& c : cases) {
     std::vector<Key> keys;
     const std::size_t used = decodeStreamBytes(c.bytes, c.atEnd, keys);
-    EXPECT_EQ(describe(keys), describe(c.keys)) << c.what;
+    EXPECT_EQ(keys, c.keys) << c.what;
     EXPECT_EQ(used, c.used == kAll ? c.bytes.size() : c.used) << c.what;
   }
 }

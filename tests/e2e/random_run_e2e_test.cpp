@@ -1,7 +1,9 @@
 // Random keys of a real terminal, typed into the real program, many runs with fixed seeds: it never
 // crashes, never stops answering, ends with the status of the way it ended and gives the terminal
-// back. A failing run
-// names its seed; WURZELIX_RANDOM_SEED=<n> replays just that one.
+// back. Each burst of keys is followed by a wait until the program waits for the next key, not for
+// some silence, so a seed types the same keys at the same prompts however fast the machine is (a
+// resize, sent right after its burst, may still land anywhere in it). A failing run names its
+// seed; WURZELIX_RANDOM_SEED=<n> replays just that one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -103,14 +105,14 @@ std::string runOnce(unsigned seed) {
     } else if (roll == 2) {
       session.resize(50, 80);
     }
-    session.waitQuiet(std::chrono::milliseconds(mayEnd ? 100 : 15), std::chrono::seconds(20));
+    session.waitForKeyWait(std::chrono::seconds(20));
   }
   session.resize(50, 80);
   // Finish: Ctrl+C breaks a line (or starts a pass at the closing question, whose line the next one
   // breaks), then a plain key ends the key prompt.
   for (int attempt = 0; attempt < 6 && !session.exited() && !atKeyPrompt(); ++attempt) {
     session.type("\x03");
-    session.waitQuiet(std::chrono::milliseconds(100), std::chrono::seconds(20));
+    session.waitForKeyWait(std::chrono::seconds(20));
   }
   if (!session.exited() && atKeyPrompt()) session.typeUntilExit("x", std::chrono::seconds(20));
   const int status = session.waitExit(std::chrono::seconds(20));

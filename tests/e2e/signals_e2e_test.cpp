@@ -67,7 +67,11 @@ TEST_P(ExternalSignal, WhileDrawingRestores) {
   session.signal(GetParam().signalNumber);  // at once: the program may still be starting or drawing
   const int status = session.waitExit();
   EXPECT_EQ(status, 128 + GetParam().signalNumber) << GetParam().name;
-  if (session.output().find("\x1b[?1049h") != std::string::npos) expectRestored(session);
+  // The signal may come between the switch to the program's screen and its first cursor shape:
+  // a shape it never set it need not give back.
+  if (session.output().find("\x1b[?1049h") != std::string::npos) {
+    expectRestored(session, session.lastCursorStyleRequest() != -1);
+  }
 }
 
 // Every signal whose default action ends a process, the faults sent from outside among them.

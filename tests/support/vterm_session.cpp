@@ -1,3 +1,5 @@
+// The terminal session: the program on a pseudo-terminal under a session leader, its output fed
+// to libvterm, the screen and the terminal's state read back from there.
 // vterm.h first: headers that pull in term.h define `bell` and `lines` as macros.
 #include <vterm.h>
 
@@ -8,7 +10,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,20 +23,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "child_process.h"
+
+using namespace testprocess;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-int millisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
 
 std::string encodeUtf8(std::uint32_t codePoint) {
   std::string out;
@@ -74,110 +72,6 @@ int pcColour(const VTermColor& colour, bool isForeground, bool bold) {
   if (index < 16) return kPcFromAnsi[static_cast<std::size_t>(index - 8)] + 8;
   return -2;
 }
-
-int exitStatusOf(int waitStatus) {
-  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return -1;
-}
-
-std::vector<std::string> defaultCommand(const std::vector<std::string>& command) {
-  if (!command.empty()) return command;
-  return {WURZELIX_BINARY};
-}
-
-// PATH, HOME, TERM and LANG like a login shell, the sanitizer settings of the test run, extras.
-std::vector<std::string> cleanEnvironment(const std::string& term, const std::vector<std::string>& extras) {
-  const char* path = std::getenv("PATH");
-  const char* home = std::getenv("HOME");
-  std::vector<std::string> environment = {
-      std::string("PATH=") + (path ? path : "/usr/local/bin:/usr/bin:/bin"),
-      std::string("HOME=") + (home ? home : "/tmp"),
-      "TERM=" + term,
-      "LANG=C.UTF-8",
-  };
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-  }
-  for (const std::string& extra : extras) {  // an extra replaces a variable of the same name
-    const bool removal = extra.find('=') == std::string::npos;  // a bare name takes it away
-    const std::string name = removal ? extra + "=" : extra.substr(0, extra.find('=') + 1);
-    const auto same = std::find_if(environment.begin(), environment.end(),
-                                   [&](const std::string& entry) { return entry.starts_with(name); });
-    if (removal) {
-      if (same != environment.end()) environment.erase(same);
-    } else if (same != environment.end()) {
-      *same = extra;
-    } else {
-      environment.push_back(extra);
-    }
-  }
-  return environment;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (auto& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// In the child, after fork: signals as a fresh process has them, no inherited descriptors, exec.
-// The dispositions are reset before the mask is cleared: a signal sent early meets the default
-// action, not a handler of the test program (a sanitizer's).
-[[noreturn]] void execInChild(std::vector<char*>& argv, std::vector<char*>& envp) {
-  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    if (signalNumber != SIGKILL && signalNumber != SIGSTOP) ::signal(signalNumber, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  close_range(3, ~0U, 0);
-  const rlimit noCore{0, 0};  // the signal tests end it by signals that dump core
-  setrlimit(RLIMIT_CORE, &noCore);
-  execve(argv[0], argv.data(), envp.data());
-  _exit(127);
-}
-
-// The session leader on the pty, in the child: it starts the program in a process group of its own
-// in the foreground, as a shell does, so that job control works (stop signals reach an orphaned group
-// in vain), then ends as the program ended.
-[[noreturn]] void runAsShell(int pidPipe, std::vector<char*>& argv, std::vector<char*>& envp) {
-  sigset_t blocked;
-  sigset_t before;
-  sigfillset(&blocked);
-  sigprocmask(SIG_BLOCK, &blocked, &before);  // until the program's child has reset its dispositions
-  const pid_t program = fork();
-  if (program == 0) {
-    ::signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
-    setpgid(0, 0);
-    tcsetpgrp(STDIN_FILENO, getpid());
-    execInChild(argv, envp);
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (program < 0) _exit(125);
-  setpgid(program, program);
-  while (::write(pidPipe, &program, sizeof program) < 0 && errno == EINTR) {
-  }
-  close(pidPipe);
-  close_range(3, ~0U, 0);
-  int status = 0;
-  while (waitpid(program, &status, 0) < 0) {
-    if (errno != EINTR) _exit(124);
-  }
-  if (WIFSIGNALED(status)) {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    ::signal(WTERMSIG(status), SIG_DFL);
-    sigset_t all;
-    sigemptyset(&all);
-    sigprocmask(SIG_SETMASK, &all, nullptr);
-    kill(getpid(), WTERMSIG(status));
-  }
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 123);
-}
-
-void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
 
@@ -316,6 +210,19 @@ struct VtermSession::Impl {
     return got;
   }
 
+  // Whether typed bytes still wait for the program to read them, asked through a descriptor of the
+  // terminal's own side, whose poll first hands on what is still on its way there; nothing when
+  // the question cannot be asked.
+  std::optional<bool> typedBytesUnread() const {
+    const int peer = ioctl(master, TIOCGPTPEER, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (peer < 0) return std::nullopt;
+    pollfd slot{peer, POLLIN, 0};
+    const int ready = ::poll(&slot, 1, 0);
+    close(peer);
+    if (ready < 0) return std::nullopt;
+    return (slot.revents & POLLIN) != 0;
+  }
+
   std::string rowText(int row) const {
     std::string text;
     for (int column = 0; column < columns; ++column) {
@@ -339,90 +246,108 @@ struct VtermSession::Impl {
     }
     return text;
   }
+  // The emulator with its callbacks; what counts from here on is what the program asks for.
+  void startEmulator() {
+    vt = vterm_new(rows, columns);
+    vterm_set_utf8(vt, 1);
+    vterm_output_set_callback(vt, &Impl::onOutput, this);
+    screen = vterm_obtain_screen(vt);
+    state = vterm_obtain_state(vt);
+    static const VTermScreenCallbacks callbacks = {
+        .damage = nullptr,
+        .moverect = nullptr,
+        .movecursor = nullptr,
+        .settermprop = &Impl::onTermProp,
+        .bell = &Impl::onBell,
+        .resize = nullptr,
+        .sb_pushline = nullptr,
+        .sb_popline = nullptr,
+    };
+    vterm_screen_set_callbacks(screen, &callbacks, this);
+    vterm_screen_enable_altscreen(screen, 1);
+    vterm_screen_reset(screen, 1);
+    // The reset announces its own defaults; what counts is what the program asks for.
+    cursorVisible = true;
+    cursorShape = SeenCursorShape::Default;
+    altScreen = false;
+  }
+
+  // A new pty of the session's size, its modes recorded before the child can change anything;
+  // the slave side, or -1 (and a test failure).
+  int openTerminal(bool nonBlocking) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << "openpty failed: " << std::strerror(errno);
+      return -1;
+    }
+    tcgetattr(slave, &startModes);
+    if (nonBlocking) setNonBlocking(slave);  // the flag is the open terminal's, shared by 0, 1, 2
+    return slave;
+  }
+
+  // The program's pid as the session leader sends it, -1 (and a test failure) when none came.
+  static pid_t programPid(int pidPipe) {
+    pid_t program = -1;
+    ssize_t got = -1;
+    do {
+      got = ::read(pidPipe, &program, sizeof program);
+    } while (got < 0 && errno == EINTR);
+    close(pidPipe);
+    if (got != static_cast<ssize_t>(sizeof program)) {
+      ADD_FAILURE() << "the program did not start";
+      return -1;
+    }
+    return program;
+  }
+
+  // The program on a new pty under a session leader; when that cannot be done the session counts
+  // as ended.
+  void startProgram(const SessionOptions& options) {
+    std::vector<std::string> argv = defaultCommand(options.command);
+    std::vector<std::string> environment = cleanEnvironment(options.term, options.extraEnvironment);
+    std::vector<char*> argvPointers = pointersTo(argv);
+    std::vector<char*> envPointers = pointersTo(environment);
+    reaped = true;  // until the program runs
+    const int slave = openTerminal(options.nonBlocking);
+    if (slave < 0) return;
+    int pidPipe[2];
+    if (pipe2(pidPipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe failed: " << std::strerror(errno);
+      close(slave);
+      return;
+    }
+    const pid_t forked = fork();
+    if (forked == 0) {
+      close(master);
+      close(pidPipe[0]);
+      if (login_tty(slave) != 0) _exit(126);
+      runAsShell(pidPipe[1], argvPointers, envPointers);
+    }
+    close(slave);
+    close(pidPipe[1]);
+    if (forked < 0) {
+      ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+      close(pidPipe[0]);
+      return;
+    }
+    leader = forked;
+    reaped = false;
+    pid = programPid(pidPipe[0]);
+    masterOpen = true;
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    setNonBlocking(master);
+  }
 };
 
 VtermSession::VtermSession(const SessionOptions& options) : impl_(new Impl) {
-  Impl& self = *impl_;
-  self.rows = options.rows;
-  self.columns = options.columns;
-  self.latin1 = options.latin1Terminal;
-
-  self.vt = vterm_new(self.rows, self.columns);
-  vterm_set_utf8(self.vt, 1);
-  vterm_output_set_callback(self.vt, &Impl::onOutput, &self);
-  self.screen = vterm_obtain_screen(self.vt);
-  self.state = vterm_obtain_state(self.vt);
-  static const VTermScreenCallbacks callbacks = {
-      .damage = nullptr,
-      .moverect = nullptr,
-      .movecursor = nullptr,
-      .settermprop = &Impl::onTermProp,
-      .bell = &Impl::onBell,
-      .resize = nullptr,
-      .sb_pushline = nullptr,
-      .sb_popline = nullptr,
-  };
-  vterm_screen_set_callbacks(self.screen, &callbacks, &self);
-  vterm_screen_enable_altscreen(self.screen, 1);
-  vterm_screen_reset(self.screen, 1);
-  // The reset announces its own defaults; what counts is what the program asks for.
-  self.cursorVisible = true;
-  self.cursorShape = SeenCursorShape::Default;
-  self.altScreen = false;
-
-  std::vector<std::string> argv = defaultCommand(options.command);
-  std::vector<std::string> environment = cleanEnvironment(options.term, options.extraEnvironment);
-  std::vector<char*> argvPointers = pointersTo(argv);
-  std::vector<char*> envPointers = pointersTo(environment);
-
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(self.rows);
-  size.ws_col = static_cast<unsigned short>(self.columns);
-  int slave = -1;
-  if (openpty(&self.master, &slave, nullptr, nullptr, &size) != 0) {
-    ADD_FAILURE() << "openpty failed: " << std::strerror(errno);
-    self.reaped = true;
-    return;
-  }
-  tcgetattr(slave, &self.startModes);  // before the child can change anything
-  if (options.nonBlocking) setNonBlocking(slave);  // the flag is the open terminal's, shared by 0, 1, 2
-  int pidPipe[2];
-  if (pipe2(pidPipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe failed: " << std::strerror(errno);
-    close(slave);
-    self.reaped = true;
-    return;
-  }
-  const pid_t leader = fork();
-  if (leader == 0) {
-    close(self.master);
-    close(pidPipe[0]);
-    if (login_tty(slave) != 0) _exit(126);
-    runAsShell(pidPipe[1], argvPointers, envPointers);
-  }
-  close(slave);
-  close(pidPipe[1]);
-  if (leader < 0) {
-    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
-    close(pidPipe[0]);
-    self.reaped = true;
-    return;
-  }
-  self.leader = leader;
-  pid_t program = -1;
-  ssize_t got = -1;
-  do {
-    got = ::read(pidPipe[0], &program, sizeof program);
-  } while (got < 0 && errno == EINTR);
-  close(pidPipe[0]);
-  if (got != static_cast<ssize_t>(sizeof program)) {
-    ADD_FAILURE() << "the program did not start";
-    program = -1;
-  }
-  self.pid = program;
-  self.masterOpen = true;
-  fcntl(self.master, F_SETFD, FD_CLOEXEC);
-  setNonBlocking(self.master);
+  impl_->rows = options.rows;
+  impl_->columns = options.columns;
+  impl_->latin1 = options.latin1Terminal;
+  impl_->startEmulator();
+  impl_->startProgram(options);
 }
 
 VtermSession::~VtermSession() {
@@ -511,6 +436,33 @@ int VtermSession::waitExit(std::chrono::milliseconds timeout) {
     }
   }
   return self.reaped ? self.exitStatus : -1;
+}
+
+bool VtermSession::waitForKeyWait(std::chrono::milliseconds timeout) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  int pauseMs = 1;  // the next look, later while nothing changes
+  for (;;) {
+    while (self.pump(0)) pauseMs = 1;
+    if (self.reaped || !self.masterOpen) return waitExit(std::chrono::duration_cast<milliseconds>(
+                                                   std::max(deadline - Clock::now(), Clock::duration{}))) != -1;
+    const std::optional<bool> unread = self.typedBytesUnread();
+    const Activity activity = self.pid > 0 ? activityOf(self.pid) : Activity::Unknown;
+    if (!unread || activity == Activity::Unknown) {
+      // No view into the program here: silence is the best sign left.
+      waitQuiet(milliseconds(100), std::chrono::duration_cast<milliseconds>(
+                                       std::max(deadline - Clock::now(), Clock::duration{})));
+      return Clock::now() < deadline;
+    }
+    // What it wrote before it went to sleep may still be on its way: read once more.
+    if (!*unread && activity == Activity::AwaitsInput && !self.pump(0)) return true;
+    if (Clock::now() >= deadline) return false;
+    if (self.pump(std::min(pauseMs, millisecondsUntil(deadline)))) {
+      pauseMs = 1;
+    } else {
+      pauseMs = std::min(pauseMs * 2, 16);
+    }
+  }
 }
 
 bool VtermSession::waitUntil(const std::function<bool(const VtermSession&)>& condition,
@@ -640,107 +592,3 @@ void VtermSession::signal(int signalNumber) {
 }
 
 int VtermSession::pid() const { return impl_->pid; }
-
-PipedRun runPiped(std::string_view input, std::chrono::milliseconds timeout,
-                  const std::vector<std::string>& command, const std::vector<std::string>& extraEnvironment) {
-  // A program that ends before it has read everything must not kill the test with SIGPIPE.
-  static const bool pipeSignalIgnored = [] {
-    ::signal(SIGPIPE, SIG_IGN);
-    return true;
-  }();
-  (void)pipeSignalIgnored;
-
-  PipedRun run;
-  int toChild[2];
-  int fromChild[2];
-  int errorsFromChild[2];
-  if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0 ||
-      pipe2(errorsFromChild, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe failed: " << std::strerror(errno);
-    return run;
-  }
-  std::vector<std::string> argv = defaultCommand(command);
-  std::vector<std::string> environment = cleanEnvironment("xterm-256color", extraEnvironment);
-  std::vector<char*> argvPointers = pointersTo(argv);
-  std::vector<char*> envPointers = pointersTo(environment);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();  // no controlling terminal: nothing may reach the terminal the tests run in
-    dup2(toChild[0], STDIN_FILENO);
-    dup2(fromChild[1], STDOUT_FILENO);
-    dup2(errorsFromChild[1], STDERR_FILENO);
-    execInChild(argvPointers, envPointers);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  close(errorsFromChild[1]);
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
-    close(toChild[1]);
-    close(fromChild[0]);
-    close(errorsFromChild[0]);
-    return run;
-  }
-  int inputFd = toChild[1];
-  int outputFd = fromChild[0];
-  int errorFd = errorsFromChild[0];
-  setNonBlocking(inputFd);
-  setNonBlocking(outputFd);
-  setNonBlocking(errorFd);
-  if (input.empty()) {
-    close(inputFd);
-    inputFd = -1;
-  }
-
-  const auto deadline = Clock::now() + timeout;
-  std::array<char, 65536> buffer{};
-  while ((inputFd >= 0 || outputFd >= 0 || errorFd >= 0) && Clock::now() < deadline) {
-    std::array<pollfd, 3> slots{pollfd{inputFd, POLLOUT, 0}, pollfd{outputFd, POLLIN, 0},
-                                pollfd{errorFd, POLLIN, 0}};
-    if (::poll(slots.data(), slots.size(), std::min(millisecondsUntil(deadline), 100)) < 0 && errno != EINTR) break;
-    if (inputFd >= 0 && slots[0].revents != 0) {
-      const ssize_t written = ::write(inputFd, input.data(), input.size());
-      if (written > 0) input.remove_prefix(static_cast<std::size_t>(written));
-      if ((written < 0 && errno != EAGAIN && errno != EINTR) || input.empty()) {
-        close(inputFd);  // the end of input
-        inputFd = -1;
-      }
-    }
-    for (auto [fd, text] : {std::pair<int*, std::string*>{&outputFd, &run.output},
-                            std::pair<int*, std::string*>{&errorFd, &run.errors}}) {
-      if (*fd < 0) continue;
-      for (;;) {
-        const ssize_t count = ::read(*fd, buffer.data(), buffer.size());
-        if (count > 0) {
-          text->append(buffer.data(), static_cast<std::size_t>(count));
-          continue;
-        }
-        if (count < 0 && (errno == EAGAIN || errno == EINTR)) break;
-        close(*fd);
-        *fd = -1;
-        break;
-      }
-    }
-  }
-  for (int fd : {inputFd, outputFd, errorFd}) {
-    if (fd >= 0) close(fd);
-  }
-
-  int status = 0;
-  for (;;) {
-    const pid_t result = waitpid(pid, &status, WNOHANG);
-    if (result == pid) {
-      run.exitStatus = exitStatusOf(status);
-      break;
-    }
-    if (Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      run.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-  return run;
-}

@@ -49,6 +49,11 @@ class VtermSession {
   // Reads output until no byte came for `quiet` (after at least one read attempt).
   void waitQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads output until the program waits for its next key: it has taken every byte typed, sleeps in
+  // a wait for input that has no time limit, and everything it wrote is on the screen. Or until it
+  // has exited. False at the timeout. What comes next depends on the next key alone, not on how
+  // fast the program was.
+  bool waitForKeyWait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Reads output until the program has exited; returns its exit status (or 128 + signal), -1 when
   // it is still running at the timeout.
   int waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
