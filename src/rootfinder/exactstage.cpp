@@ -502,6 +502,30 @@ void reseedClusters(acb_ptr points, const fmpz_poly_t h, slong precision) {
   _acb_vec_clear(boxes, n);
 }
 
+// kStepsToPin Newton steps for each of the points at `precision`, each on its own: from points
+// nearer their roots than the roots are to each other, each converges to its own.
+void polishPoints(acb_ptr points, const fmpz_poly_t h, slong precision) {
+  acb_poly_t poly;
+  acb_poly_init(poly);
+  acb_poly_set_fmpz_poly(poly, h, precision);
+  acb_t value, slope;
+  acb_init(value);
+  acb_init(slope);
+  for (slong i = 0; i < fmpz_poly_degree(h); ++i) {
+    for (slong step = 0; step < kStepsToPin; ++step) {
+      acb_get_mid(points + i, points + i);
+      acb_poly_evaluate2(value, slope, poly, points + i, precision);
+      if (acb_contains_zero(slope)) break;
+      acb_div(value, value, slope, precision);
+      acb_sub(points + i, points + i, value, precision);
+    }
+    acb_get_mid(points + i, points + i);
+  }
+  acb_clear(value);
+  acb_clear(slope);
+  acb_poly_clear(poly);
+}
+
 // The roots of h that the budget did not isolate, decided from certified regions. The Weierstrass
 // boxes of the last approximations are grouped: two boxes that overlap, or one that overlaps the
 // other's mirror image in the real axis, share a group. A group holds as many roots as it has
@@ -514,9 +538,11 @@ void reseedClusters(acb_ptr points, const fmpz_poly_t h, slong precision) {
 // (+0 when that box holds 0 on the real axis), imaginary part +0, and its pairs at that real part
 // with the centre of the group's range of |imaginary part|. Where every point of the group's box
 // shows one table row, each of its roots thus shows that row, its double being one of the box's
-// points; where the box straddles a row boundary, this centre is what the table shows.
-void clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong multiplicity,
+// points; where the box straddles a row boundary, this centre is what the table shows. True when
+// no group was a cluster.
+bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong multiplicity,
                   std::vector<DistinctRoot>& found) {
+  bool isolated = true;
   found.clear();
   const slong n = fmpz_poly_degree(h);
   acb_ptr boxes = _acb_vec_init(n);
@@ -625,6 +651,7 @@ void clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
       found.push_back(root);
       continue;
     }
+    isolated = false;
     arb_set(hull, acb_realref(first));
     arb_abs(size, acb_imagref(first));
     arb_t part;
@@ -650,6 +677,7 @@ void clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
   arb_clear(hull);
   arb_clear(size);
   _acb_vec_clear(boxes, n);
+  return isolated;
 }
 
 // The distinct roots of one square-free factor, every part pinned or, where the budget ends
@@ -674,13 +702,15 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
       if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
       continue;
     }
-    if (precision == kIsolationCap && degree > 2) {
-      // Once: the clusters start afresh near their own roots, tried at the next precision.
-      reseedClusters(roots, h, 2 * precision);
-      continue;
-    }
     if (precision >= kIsolationCap) {
-      clusterRoots(roots, h, precision, multiplicity, found);
+      // The clusters start afresh near their own roots at twice the precision, and again at
+      // twice that, Newton steps polishing every point; what is still a cluster at kPrecisionCap
+      // is decided from its region.
+      for (slong p = 2 * precision; p <= kPrecisionCap; p *= 2) {
+        reseedClusters(roots, h, p);
+        polishPoints(roots, h, p);
+        if (clusterRoots(roots, h, p, multiplicity, found) || p == kPrecisionCap) break;
+      }
       break;
     }
     // From some starting points the iteration stalls however long it runs; after two precisions
