@@ -1,6 +1,7 @@
 // The exact stage: the polynomial scaled to integer coefficients, factored square-free with FLINT
 // (the multiplicities), the roots of each factor isolated in certified balls by Arb, and the
-// precision raised until every real and imaginary part is pinned to one double, the nearest.
+// precision raised until every real and imaginary part is pinned to one double, the nearest, all
+// within a fixed budget; roots it leaves in a cluster are decided from certified regions.
 #include "exactstage.h"
 
 #include <acb.h>
@@ -159,9 +160,10 @@ void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt) {
 }
 
 // Durand-Kerner steps from `roots` until every root's last correction is below 2^-(precision / 2)
-// of its own size, or `steps` steps are spent; then the number of roots proven isolated. (Arb's own loop measures the corrections against the largest root: with roots spread
-// over hundreds of orders of magnitude it stops before the small ones have settled, and two of
-// them 1E-300 apart beside roots of size 1E300 were never isolated.)
+// of its own size, or `steps` steps are spent; then the number of roots proven isolated. (Arb's
+// own loop measures the corrections against the largest root: with roots spread over hundreds of
+// orders of magnitude it stops before the small ones have settled, and two of them 1E-300 apart
+// beside roots of size 1E300 were never isolated.)
 slong refineAndValidate(acb_ptr roots, const acb_poly_t poly, slong precision, slong steps) {
   const slong n = poly->length - 1;
   for (slong step = 0; step < steps; ++step) {
@@ -526,13 +528,31 @@ void polishPoints(acb_ptr points, const fmpz_poly_t h, slong precision) {
   acb_poly_clear(poly);
 }
 
+// Whether every imaginary part within the boxes `members` has the nearest double 0.
+bool imaginaryPartsRoundToZero(acb_srcptr boxes, const std::vector<slong>& members) {
+  arb_t size;
+  arb_init(size);
+  arf_t bound;
+  arf_init(bound);
+  bool zero = true;
+  for (const slong i : members) {
+    arb_abs(size, acb_imagref(boxes + i));
+    arb_get_ubound_arf(bound, size, 64);
+    zero = zero && arf_get_d(bound, ARF_RND_NEAR) == 0.0;
+  }
+  arf_clear(bound);
+  arb_clear(size);
+  return zero;
+}
+
 // The roots of h that the budget did not isolate, decided from certified regions. The Weierstrass
 // boxes of the last approximations are grouped: two boxes that overlap, or one that overlaps the
 // other's mirror image in the real axis, share a group. A group holds as many roots as it has
 // boxes, and its roots are closed under conjugation (a root's conjugate lies in a box that meets
 // the mirror image of the root's box), so it has some real roots, counted exactly (FLINT's Sturm
 // sequences: all of h's less those of the other groups, or on the real intervals of its boxes),
-// and conjugate pairs for the rest. A group of boxes apart from each other that holds real roots
+// and conjugate pairs for the rest; where all imaginary parts in its boxes round to 0, real and
+// not show alike, and its roots count as real. A group of boxes apart from each other that holds real roots
 // only, or one conjugate pair, refines and pins each root as an isolated one. Any other group, a
 // cluster, shows its real roots at the nearest double of the centre of the box holding the group
 // (+0 when that box holds 0 on the real axis), imaginary part +0, and its pairs at that real part
@@ -577,8 +597,12 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
       group.axis = group.axis || arb_contains_zero(acb_imagref(boxes + i));
       group.members.push_back(i);
     }
-    // One box holds a root that is its own conjugate; no box on the axis, no real root.
-    if (group.members.size() == 1) group.reals = 1;
+    // One box holds a root that is its own conjugate; no box on the axis, no real root. Where
+    // every imaginary part the boxes allow rounds to 0, a root shows the same row real or not:
+    // its roots are taken as real without a count.
+    if (group.members.size() == 1 || (group.axis && imaginaryPartsRoundToZero(boxes, group.members))) {
+      group.reals = static_cast<slong>(group.members.size());
+    }
     if (!group.axis) group.reals = 0;
     groups.push_back(group);
   }
@@ -590,11 +614,13 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
     if (group.reals >= 0) known += group.reals;
     if (group.reals < 0) ++unknown;
   }
-  arf_t low, high, nextLow, nextHigh;
+  arf_t low, high, nextLow, nextHigh, coarseLow, coarseHigh;
   arf_init(low);
   arf_init(high);
   arf_init(nextLow);
   arf_init(nextHigh);
+  arf_init(coarseLow);
+  arf_init(coarseHigh);
   for (Group& group : groups) {
     if (group.reals >= 0) continue;
     if (unknown == 1) {
@@ -619,7 +645,32 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
         if (arf_cmp(nextLow, high) > 0) break;
         arf_max(high, high, nextHigh);
       }
-      group.reals += realRootsIn(h, low, high);
+      // Short ends keep the shifted polynomials of the count small: the interval widens to ends
+      // of `bits` bits as long as it meets no other box on the axis, whose real roots are not
+      // its own.
+      for (slong bits = 64;; bits *= 4) {
+        if (bits >= precision) {
+          group.reals += realRootsIn(h, low, high);
+          break;
+        }
+        arf_set_round(coarseLow, low, bits, ARF_RND_FLOOR);
+        arf_set_round(coarseHigh, high, bits, ARF_RND_CEIL);
+        bool clear = true;
+        for (slong j = 0; j < n && clear; ++j) {
+          if (!arb_contains_zero(acb_imagref(boxes + j))) continue;
+          if (std::find(order.begin() + static_cast<std::ptrdiff_t>(t),
+                        order.begin() + static_cast<std::ptrdiff_t>(u), j) !=
+              order.begin() + static_cast<std::ptrdiff_t>(u)) {
+            continue;
+          }
+          arb_get_interval_arf(nextLow, nextHigh, acb_realref(boxes + j), precision);
+          clear = arf_cmp(nextHigh, coarseLow) < 0 || arf_cmp(nextLow, coarseHigh) > 0;
+        }
+        if (clear) {
+          group.reals += realRootsIn(h, coarseLow, coarseHigh);
+          break;
+        }
+      }
       t = u;
     }
   }
@@ -674,6 +725,8 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
   arf_clear(high);
   arf_clear(nextLow);
   arf_clear(nextHigh);
+  arf_clear(coarseLow);
+  arf_clear(coarseHigh);
   arb_clear(hull);
   arb_clear(size);
   _acb_vec_clear(boxes, n);
