@@ -586,6 +586,7 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
     bool apart = true;   // every box a component of its own, holding one root
     bool axis = false;   // some box meets the real axis
     slong reals = -1;    // its real roots, -1 while not known
+    bool taken = false;  // reals taken as all its roots, not counted
   };
   std::vector<Group> groups;
   for (slong g = 0; g < n; ++g) {
@@ -600,19 +601,23 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
     // One box holds a root that is its own conjugate; no box on the axis, no real root. Where
     // every imaginary part the boxes allow rounds to 0, a root shows the same row real or not:
     // its roots are taken as real without a count.
-    if (group.members.size() == 1 || (group.axis && imaginaryPartsRoundToZero(boxes, group.members))) {
-      group.reals = static_cast<slong>(group.members.size());
-    }
+    if (group.members.size() == 1) group.reals = 1;
     if (!group.axis) group.reals = 0;
+    if (group.reals < 0 && imaginaryPartsRoundToZero(boxes, group.members)) {
+      group.reals = static_cast<slong>(group.members.size());
+      group.taken = true;
+    }
     groups.push_back(group);
   }
-  // The real roots of the one group not known yet are those of h less the others'; with more
-  // such groups, each counts its own on the merged real intervals of its boxes on the axis.
+  // The real roots of the one group not known yet are those of h less the others' (all counted);
+  // otherwise each group counts its own on the merged real intervals of its boxes on the axis.
   slong known = 0;
   slong unknown = 0;
+  bool anyTaken = false;
   for (const Group& group : groups) {
-    if (group.reals >= 0) known += group.reals;
+    if (group.reals >= 0 && !group.taken) known += group.reals;
     if (group.reals < 0) ++unknown;
+    anyTaken = anyTaken || group.taken;
   }
   arf_t low, high, nextLow, nextHigh, coarseLow, coarseHigh;
   arf_init(low);
@@ -623,7 +628,7 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
   arf_init(coarseHigh);
   for (Group& group : groups) {
     if (group.reals >= 0) continue;
-    if (unknown == 1) {
+    if (unknown == 1 && !anyTaken) {
       group.reals = fmpz_poly_num_real_roots(h) - known;
       continue;
     }
