@@ -68,6 +68,17 @@ constexpr int kCorpusCount = 8;
 
 bool hard(Corpus corpus) { return static_cast<int>(corpus) >= static_cast<int>(Corpus::slowInputs); }
 
+// --hard: the hard sets alone.
+bool hardOnly = false;
+
+std::vector<Corpus> corporaToRun() {
+  std::vector<Corpus> out;
+  for (const Corpus corpus : kCorpora) {
+    if (!hardOnly || hard(corpus)) out.push_back(corpus);
+  }
+  return out;
+}
+
 std::vector<int> degreesOf(Corpus corpus) {
   switch (corpus) {
     case Corpus::slowInputs: return {8, 10};
@@ -180,9 +191,10 @@ std::string coefficientText(const Polynomial& p) {
   return text;
 }
 
-std::vector<Root> pariReference(const Polynomial& p, long bits = kReferenceBits) {
+std::vector<Root> pariReference(const Polynomial& p, long bits = kReferenceBits,
+                                bool polish = false) {
   std::vector<Root> reference;
-  for (const PeerRoot& r : pariRoots(p.stage, p.degree, bits)) {
+  for (const PeerRoot& r : pariRoots(p.stage, p.degree, bits, polish)) {
     reference.push_back({r.re, r.im});
   }
   return reference;
@@ -238,9 +250,10 @@ Polynomial clusterPolynomial(int n, int m, int l, int le, int k, int ke, int ae,
   return p;
 }
 
-// PARI's roots with m + 1 times the bits that part the closest ones, and more.
+// PARI's roots with m + 1 times the bits that part the closest ones, and more; at least 4096 for
+// a part thousands of bits below its root's size.
 long clusterReferenceBits(int m, double log2Ratio) {
-  return static_cast<long>((m + 1) * std::ceil(-log2Ratio / m)) + 256;
+  return std::max(4096L, static_cast<long>((m + 1) * std::ceil(-log2Ratio / m)) + 256);
 }
 
 Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator) {
@@ -315,7 +328,7 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
         double log2Ratio = 0;
         Polynomial q = clusterPolynomial(degree, m, digit(generator), le, digit(generator), ke, ae, log2Ratio);
         if (!typeable(q) || log2Ratio > -40) continue;
-        q.reference = pariReference(q, clusterReferenceBits(m, log2Ratio));
+        q.reference = pariReference(q, clusterReferenceBits(m, log2Ratio), true);
         if (static_cast<int>(q.reference.size()) != degree) continue;
         p = q;
         break;
@@ -352,7 +365,7 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
         Polynomial q;
         typeDecimals(q, decimals);
         if (!typeable(q)) continue;
-        q.reference = pariReference(q, clusterReferenceBits(k, d * std::log2(10.0) * k));
+        q.reference = pariReference(q, clusterReferenceBits(k, d * std::log2(10.0) * k), true);
         if (static_cast<int>(q.reference.size()) != degree) continue;
         p = q;
         break;
@@ -371,7 +384,7 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
         }
         Polynomial q;
         typeDecimals(q, decimals);
-        q.reference = pariReference(q, 4096);
+        q.reference = pariReference(q, 4096, true);
         const bool inRange = static_cast<int>(q.reference.size()) == degree &&
                              std::all_of(q.reference.begin(), q.reference.end(), [](const Root& r) {
                                return std::fabs(r.re) < 1E300 && std::fabs(r.im) < 1E300;
@@ -408,7 +421,7 @@ std::vector<Polynomial> slowInputs(int degree) {
     typeDecimals(p, decimals);
     const double log2Ratio = (std::log10(in.l) + in.le - std::log10(in.k) - in.ke -
                               in.n * (std::log10(in.a) + in.ae)) * std::log2(10.0);
-    p.reference = pariReference(p, clusterReferenceBits(2, log2Ratio));
+    p.reference = pariReference(p, clusterReferenceBits(2, log2Ratio), true);
     set.push_back(p);
   }
   return set;
@@ -474,6 +487,10 @@ Eigen::PolynomialSolver<double, Eigen::Dynamic>& eigen() {
   static Eigen::PolynomialSolver<double, Eigen::Dynamic> solver;
   return solver;
 }
+
+// GSL and Eigen, in doubles, sit out the hard sets: their coefficients overflow the companion
+// matrix's balancing, and GSL's iteration then never ends.
+bool runsOn(int method, Corpus corpus) { return !(hard(corpus) && (method == kGsl || method == kEigen)); }
 
 Result run(Method method, const Polynomial& p) {
   Result result;
@@ -585,8 +602,9 @@ void benchMethod(benchmark::State& state, Method method, Corpus corpus) {
 }
 
 void registerBenchmarks() {
-  for (const Corpus corpus : kCorpora) {
+  for (const Corpus corpus : corporaToRun()) {
     for (int m = 0; m < kMethods; ++m) {
+      if (!runsOn(m, corpus)) continue;
       const std::string name = std::string(kMethodNames[m]) + "/degree 10/" + corpusName(corpus);
       benchmark::RegisterBenchmark(name.c_str(), benchMethod, static_cast<Method>(m), corpus)
           ->MinTime(0.1)
@@ -674,12 +692,14 @@ void measureSet(Corpus corpus, int degree, Goals& goals, std::vector<Finding>& w
     for (int round = 0; round < kRounds; ++round) {
       for (int step = 0; step < kMethods; ++step) {
         const int m = (step + static_cast<int>(i) + round) % kMethods;
+        if (!runsOn(m, corpus)) continue;
         Result r = run(static_cast<Method>(m), p);
         times[m][i] = round == 0 ? r.nanoseconds : std::min(times[m][i], r.nanoseconds);
         last[m] = std::move(r);
       }
     }
     for (int m = 0; m < kMethods; ++m) {
+      if (!runsOn(m, corpus)) continue;
       if (last[m].failed) ++failures[m];
       if (allRowsRight(last[m], p.reference)) {
         ++right[m];
@@ -694,6 +714,7 @@ void measureSet(Corpus corpus, int degree, Goals& goals, std::vector<Finding>& w
   std::array<Figures, kMethods> f;
   for (int m = 0; m < kMethods; ++m) f[m] = figuresOf(times[m], right[m], failures[m]);
   for (int m = 0; m < kMethods; ++m) {
+    if (!runsOn(m, corpus)) continue;
     // The ratio: the peer's figure over ours, findRoots for GSL and Eigen, the exact stage for
     // PARI (above 1: ours is faster).
     const int ours = m == kGsl || m == kEigen ? kFindRoots : kExactRoots;
@@ -748,7 +769,7 @@ void printTable() {
               kPeerBits);
   Goals goals;
   std::vector<Finding> wrong, slow;
-  for (const Corpus corpus : kCorpora) {
+  for (const Corpus corpus : corporaToRun()) {
     std::printf("\n== %s", corpusName(corpus));
     switch (corpus) {
       case Corpus::uniform:
@@ -767,19 +788,19 @@ void printTable() {
         break;
       case Corpus::slowInputs:
         std::printf(": L x^n - K (a x - 1)^2, the five inputs that took 2 s to 77 s a pass; "
-                    "reference: PARI with 3 times the bits that part the cluster, and more\n");
+                    "reference: PARI with 3 times the bits that part the cluster, and more, polished by Newton steps\n");
         break;
       case Corpus::clusterFamily:
         std::printf(": m = 2 or 3, a = 1E-8 to 1E150, K up to 1E307, the m roots about 1/a at least "
-                    "2^-40 apart relative; reference: PARI with m + 1 times the bits that part them\n");
+                    "2^-40 apart relative; reference: PARI with m + 1 times the bits that part them, polished\n");
         break;
       case Corpus::clusters:
         std::printf(": L x^t - K (a x - 1)^k x^u, k = 2 to 5 roots about 1E-300 to 1E300, 1E-4 to "
-                    "1E-300 apart relative; reference: PARI with k + 1 times the bits that part them\n");
+                    "1E-300 apart relative; reference: PARI with k + 1 times the bits that part them, polished\n");
         break;
       case Corpus::spreadCoefficients:
         std::printf(": 1..999 times 1E-300 to 1E300, each sign, every root within the double "
-                    "range; reference: PARI at 4096 bits\n");
+                    "range; reference: PARI at 4096 bits, polished by Newton steps\n");
         break;
     }
     std::printf("%6s %-10s %10s %10s %10s %8s %9s%-12s %6s %6s\n", "degree", "method", "median",
@@ -928,12 +949,23 @@ void printProgramPasses() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--hard") {
+      hardOnly = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Load the exact stage and start the peers before anything is timed.
-  for (const Corpus corpus : kCorpora) {
+  for (const Corpus corpus : corporaToRun()) {
     for (const int degree : degreesOf(corpus)) {
-      for (int m = 0; m < kMethods; ++m) run(static_cast<Method>(m), polynomials(corpus, degree)[0]);
+      for (int m = 0; m < kMethods; ++m) {
+        if (runsOn(m, corpus)) run(static_cast<Method>(m), polynomials(corpus, degree)[0]);
+      }
     }
   }
   registerBenchmarks();
