@@ -26,8 +26,7 @@ GEN toRational(const ExactStageCoefficient& c) {
 
 }  // namespace
 
-std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree, long bits,
-                               bool polish) {
+std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree, long bits) {
   startPari();
   std::vector<PeerRoot> out;
   const pari_sp top = avma;
@@ -39,20 +38,8 @@ std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree,
     polynomial[1] = evalsigne(1) | evalvarn(0);
     for (int k = 0; k <= degree; ++k) gel(polynomial, k + 2) = toRational(coefficients[k]);
     const GEN found = roots(polynomial, nbits2prec(bits));
-    // A reference polishes each root by Newton steps on the square-free part: polroots makes a
-    // part 0 that lies below its precision relative to the root's size, or to the largest root.
-    GEN squarefree = nullptr;
-    if (polish) squarefree = RgX_div(polynomial, ggcd(polynomial, deriv(polynomial, 0)));
     for (long k = 1; k < lg(found); ++k) {
-      GEN z = gel(found, k);
-      if (polish) {
-        const GEN slope = deriv(squarefree, 0);
-        for (int step = 0; step < 4; ++step) {
-          const GEN d = poleval(slope, z);
-          if (gequal0(d)) break;
-          z = gsub(z, gdiv(poleval(squarefree, z), d));
-        }
-      }
+      const GEN z = gel(found, k);
       if (typ(z) == t_COMPLEX) {
         out.push_back({gtodouble(gel(z, 1)), gtodouble(gel(z, 2))});
       } else {

@@ -191,10 +191,9 @@ std::string coefficientText(const Polynomial& p) {
   return text;
 }
 
-std::vector<Root> pariReference(const Polynomial& p, long bits = kReferenceBits,
-                                bool polish = false) {
+std::vector<Root> pariReference(const Polynomial& p, long bits = kReferenceBits) {
   std::vector<Root> reference;
-  for (const PeerRoot& r : pariRoots(p.stage, p.degree, bits, polish)) {
+  for (const PeerRoot& r : pariRoots(p.stage, p.degree, bits)) {
     reference.push_back({r.re, r.im});
   }
   return reference;
@@ -250,10 +249,9 @@ Polynomial clusterPolynomial(int n, int m, int l, int le, int k, int ke, int ae,
   return p;
 }
 
-// PARI's roots with m + 1 times the bits that part the closest ones, and more; at least 4096 for
-// a part thousands of bits below its root's size.
+// PARI's roots with m + 1 times the bits that part the closest ones, and more.
 long clusterReferenceBits(int m, double log2Ratio) {
-  return std::max(4096L, static_cast<long>((m + 1) * std::ceil(-log2Ratio / m)) + 256);
+  return static_cast<long>((m + 1) * std::ceil(-log2Ratio / m)) + 256;
 }
 
 Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator) {
@@ -328,7 +326,7 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
         double log2Ratio = 0;
         Polynomial q = clusterPolynomial(degree, m, digit(generator), le, digit(generator), ke, ae, log2Ratio);
         if (!typeable(q) || log2Ratio > -40) continue;
-        q.reference = pariReference(q, clusterReferenceBits(m, log2Ratio), true);
+        q.reference = pariReference(q, clusterReferenceBits(m, log2Ratio));
         if (static_cast<int>(q.reference.size()) != degree) continue;
         p = q;
         break;
@@ -365,7 +363,7 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
         Polynomial q;
         typeDecimals(q, decimals);
         if (!typeable(q)) continue;
-        q.reference = pariReference(q, clusterReferenceBits(k, d * std::log2(10.0) * k), true);
+        q.reference = pariReference(q, clusterReferenceBits(k, d * std::log2(10.0) * k));
         if (static_cast<int>(q.reference.size()) != degree) continue;
         p = q;
         break;
@@ -384,7 +382,7 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
         }
         Polynomial q;
         typeDecimals(q, decimals);
-        q.reference = pariReference(q, 4096, true);
+        q.reference = pariReference(q, 4096);
         const bool inRange = static_cast<int>(q.reference.size()) == degree &&
                              std::all_of(q.reference.begin(), q.reference.end(), [](const Root& r) {
                                return std::fabs(r.re) < 1E300 && std::fabs(r.im) < 1E300;
@@ -421,7 +419,7 @@ std::vector<Polynomial> slowInputs(int degree) {
     typeDecimals(p, decimals);
     const double log2Ratio = (std::log10(in.l) + in.le - std::log10(in.k) - in.ke -
                               in.n * (std::log10(in.a) + in.ae)) * std::log2(10.0);
-    p.reference = pariReference(p, clusterReferenceBits(2, log2Ratio), true);
+    p.reference = pariReference(p, clusterReferenceBits(2, log2Ratio));
     set.push_back(p);
   }
   return set;
@@ -767,6 +765,9 @@ void printTable() {
   std::printf("PARI gets the exact coefficients and %ld bits; GSL and Eigen the doubles. "
               "A row is right when it shows the table row of the true root's nearest double.\n",
               kPeerBits);
+  std::printf("PARI's polroots gives 0 for a part far below its root's size or the largest root's "
+              "(the real part -1/(4a) of L x^10 - K (a x - 1)^2's roots near +-iR): the hard sets' "
+              "rows counted wrong are to be read with the roots listed at the end.\n");
   Goals goals;
   std::vector<Finding> wrong, slow;
   for (const Corpus corpus : corporaToRun()) {
@@ -788,19 +789,19 @@ void printTable() {
         break;
       case Corpus::slowInputs:
         std::printf(": L x^n - K (a x - 1)^2, the five inputs that took 2 s to 77 s a pass; "
-                    "reference: PARI with 3 times the bits that part the cluster, and more, polished by Newton steps\n");
+                    "reference: PARI with 3 times the bits that part the cluster, and more\n");
         break;
       case Corpus::clusterFamily:
         std::printf(": m = 2 or 3, a = 1E-8 to 1E150, K up to 1E307, the m roots about 1/a at least "
-                    "2^-40 apart relative; reference: PARI with m + 1 times the bits that part them, polished\n");
+                    "2^-40 apart relative; reference: PARI with m + 1 times the bits that part them\n");
         break;
       case Corpus::clusters:
         std::printf(": L x^t - K (a x - 1)^k x^u, k = 2 to 5 roots about 1E-300 to 1E300, 1E-4 to "
-                    "1E-300 apart relative; reference: PARI with k + 1 times the bits that part them, polished\n");
+                    "1E-300 apart relative; reference: PARI with k + 1 times the bits that part them\n");
         break;
       case Corpus::spreadCoefficients:
         std::printf(": 1..999 times 1E-300 to 1E300, each sign, every root within the double "
-                    "range; reference: PARI at 4096 bits, polished by Newton steps\n");
+                    "range; reference: PARI at 4096 bits\n");
         break;
     }
     std::printf("%6s %-10s %10s %10s %10s %8s %9s%-12s %6s %6s\n", "degree", "method", "median",

@@ -12,6 +12,5 @@ struct PeerRoot {
 };
 
 // PARI's polroots at bits of precision on the same exact coefficients (PARI is started on first
-// use), each root polished by Newton steps when `polish` is set. Empty when PARI raises an error.
-std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree, long bits,
-                               bool polish = false);
+// use). Empty when PARI raises an error.
+std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree, long bits);
