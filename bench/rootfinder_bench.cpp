@@ -854,7 +854,23 @@ struct ProgramRun {
   int status = -1;
 };
 
-// The program with `input` on its standard input, its output read and dropped.
+// The peak memory of a running process (VmHWM), in KiB; -1 when it cannot be read. (The rusage
+// of a child would count the pages it shared with this process before its exec.)
+long peakOf(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return -1;
+  long peak = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) break;
+  }
+  std::fclose(file);
+  return peak;
+}
+
+// The program with `input` on its standard input: the time until the hints after the table are
+// out (the pass done, the program waiting for its closing key) and its peak memory then; then Esc.
 ProgramRun runProgram(const std::string& input) {
   int in[2];
   int out[2];
@@ -871,43 +887,54 @@ ProgramRun runProgram(const std::string& input) {
   }
   close(in[0]);
   close(out[1]);
-  std::size_t done = 0;
-  while (done < input.size()) {  // a few bytes: the pipe takes them at once
-    const ssize_t n = write(in[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  close(in[1]);
+  const auto send = [&](const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {  // a few bytes: the pipe takes them at once
+      const ssize_t n = write(in[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  };
+  send(input);
+  ProgramRun run;
+  std::string seen;
   char buffer[65536];
-  while (read(out[0], buffer, sizeof buffer) > 0) {
+  bool answered = false;
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    if (answered) continue;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    if (seen.find("Hinweise:") != std::string::npos) {
+      run.milliseconds = since(start) / 1E6;
+      run.peakKiB = peakOf(pid);
+      send("\x1b");
+      close(in[1]);
+      answered = true;
+    }
   }
+  if (!answered) close(in[1]);
   close(out[0]);
   int status = 0;
-  struct rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  ProgramRun run;
-  run.milliseconds = since(start) / 1E6;
-  run.peakKiB = usage.ru_maxrss;
+  waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
 
-// Each once slow input as typed, one pass and Esc, against the pass of x^2 - 3x + 2 in the same
-// run (the program's start, the stage's loading and the screen alike), interleaved, 7 rounds.
+// Each once slow input as typed, one pass, against the pass of x^2 - 3x + 2 in the same run (the
+// program's start, the stage's loading and the screen alike), interleaved, 7 rounds.
 void printProgramPasses() {
   struct Pass {
     const char* what;
     const char* input;
   };
   const Pass passes[] = {
-      {"x^2 - 3x + 2 (the peer)", "2\n1\n-3\n2\n\x1b"},
-      {"8: 1 0 0 0 0 0 -2E300 4E150 -2", "8\n1\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n\x1b"},
-      {"8: 1E-100 0 0 0 0 0 -2E300 4E150 -2", "8\n1E-100\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n\x1b"},
-      {"10: 1 0 0 0 0 0 0 0 -2E300 4E150 -2", "10\n1\n0\n0\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n\x1b"},
+      {"x^2 - 3x + 2 (the peer)", "2\n1\n-3\n2\n"},
+      {"8: 1 0 0 0 0 0 -2E300 4E150 -2", "8\n1\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n"},
+      {"8: 1E-100 0 0 0 0 0 -2E300 4E150 -2", "8\n1E-100\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n"},
+      {"10: 1 0 0 0 0 0 0 0 -2E300 4E150 -2", "10\n1\n0\n0\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n"},
       {"10: 1E-323 0 0 0 0 0 0 0 -2E307 4E-8 -2E-323",
-       "10\n1E-323\n0\n0\n0\n0\n0\n0\n0\n-2E307\n4E-8\n-2E-323\n\x1b"},
+       "10\n1E-323\n0\n0\n0\n0\n0\n0\n0\n-2E307\n4E-8\n-2E-323\n"},
       {"10: 5E-324 0 0 0 0 0 0 0 -1.6E308 8E-8 -1E-323",
-       "10\n5E-324\n0\n0\n0\n0\n0\n0\n0\n-1.6E308\n8E-8\n-1E-323\n\x1b"},
+       "10\n5E-324\n0\n0\n0\n0\n0\n0\n0\n-1.6E308\n8E-8\n-1E-323\n"},
   };
   constexpr int kPassRounds = 7;
   constexpr std::size_t n = std::size(passes);
@@ -923,8 +950,8 @@ void printProgramPasses() {
       status[i] = std::max(status[i], r.status);
     }
   }
-  std::printf("\nWhole runs of the program through a pipe (start, one pass, Esc), %d rounds "
-              "interleaved: milliseconds, peak RSS; ratio: the median over the peer's\n",
+  std::printf("\nThe program through a pipe, from its start to the hints below the table, %d rounds "
+              "interleaved: milliseconds, peak RSS then; ratio: the median over the peer's\n",
               kPassRounds);
   std::printf("  %-48s %8s %8s %8s %10s %6s %6s\n", "input", "median", "p99", "worst", "peak KiB",
               "ratio", "exit");
