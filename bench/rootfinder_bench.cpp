@@ -11,6 +11,9 @@
 // share of polynomials whose every table row is right, and the ratios to the peer of the same run.
 // Google Benchmark's mean over the set at degree 10 comes first.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_poly.h>
 
@@ -43,13 +46,54 @@ constexpr long kPeerBits = 53;
 constexpr long kReferenceBits = 256;
 constexpr double kSlowNanoseconds = 1E6;  // the 1 ms mark
 
-int polynomialsPerSet(int degree) { return degree == 20 ? 100 : 300; }
-
 // ---- The polynomials ----
 
-enum class Corpus { uniform, integerCoefficients, integerRoots, tenthRoots };
-constexpr Corpus kCorpora[] = {Corpus::uniform, Corpus::integerCoefficients, Corpus::integerRoots,
-                               Corpus::tenthRoots};
+// The four earlier sets, then the hard ones: the inputs that once took seconds to a minute, the
+// family they come from, clusters of 2 to 5 roots, and coefficients spread over 600 orders of
+// magnitude.
+enum class Corpus {
+  uniform,
+  integerCoefficients,
+  integerRoots,
+  tenthRoots,
+  slowInputs,
+  clusterFamily,
+  clusters,
+  spreadCoefficients,
+};
+constexpr Corpus kCorpora[] = {Corpus::uniform,     Corpus::integerCoefficients, Corpus::integerRoots,
+                               Corpus::tenthRoots,  Corpus::slowInputs,          Corpus::clusterFamily,
+                               Corpus::clusters,    Corpus::spreadCoefficients};
+constexpr int kCorpusCount = 8;
+
+bool hard(Corpus corpus) { return static_cast<int>(corpus) >= static_cast<int>(Corpus::slowInputs); }
+
+// --hard: the hard sets alone.
+bool hardOnly = false;
+
+std::vector<Corpus> corporaToRun() {
+  std::vector<Corpus> out;
+  for (const Corpus corpus : kCorpora) {
+    if (!hardOnly || hard(corpus)) out.push_back(corpus);
+  }
+  return out;
+}
+
+std::vector<int> degreesOf(Corpus corpus) {
+  switch (corpus) {
+    case Corpus::slowInputs: return {8, 10};
+    case Corpus::clusterFamily: return {5, 7, 10};
+    case Corpus::clusters: return {7, 10};
+    case Corpus::spreadCoefficients: return {5, 7, 10};
+    default: return {std::begin(kDegrees), std::end(kDegrees)};
+  }
+}
+
+// The hard sets are smaller: their references take PARI thousands of bits.
+int polynomialsPerSet(Corpus corpus, int degree) {
+  if (hard(corpus)) return 60;
+  return degree == 20 ? 100 : 300;
+}
 
 const char* corpusName(Corpus corpus) {
   switch (corpus) {
@@ -57,6 +101,10 @@ const char* corpusName(Corpus corpus) {
     case Corpus::integerCoefficients: return "integer coefficients";
     case Corpus::integerRoots: return "repeated integer roots";
     case Corpus::tenthRoots: return "repeated tenths";
+    case Corpus::slowInputs: return "once slow inputs";
+    case Corpus::clusterFamily: return "L x^n - K (a x - 1)^m";
+    case Corpus::clusters: return "clusters of 2 to 5 roots";
+    case Corpus::spreadCoefficients: return "coefficients 1E-300 to 1E300";
   }
   return "";
 }
@@ -143,12 +191,67 @@ std::string coefficientText(const Polynomial& p) {
   return text;
 }
 
-std::vector<Root> pariReference(const Polynomial& p) {
+std::vector<Root> pariReference(const Polynomial& p, long bits = kReferenceBits) {
   std::vector<Root> reference;
-  for (const PeerRoot& r : pariRoots(p.stage, p.degree, kReferenceBits)) {
+  for (const PeerRoot& r : pariRoots(p.stage, p.degree, bits)) {
     reference.push_back({r.re, r.im});
   }
   return reference;
+}
+
+// A polynomial typed as decimals digits[k] * 10^exponents[k], lowest power first.
+void typeDecimals(Polynomial& p, const std::vector<std::pair<std::int64_t, int>>& decimals) {
+  p.degree = static_cast<int>(decimals.size()) - 1;
+  p.text.clear();
+  for (int k = 0; k <= p.degree; ++k) {
+    const auto [digits, exponent] = decimals[static_cast<std::size_t>(k)];
+    if (digits == 0) {
+      p.exact[k] = ExactCoefficient{};
+      p.coefficients[k] = 0.0;
+      continue;
+    }
+    p.exact[k] = ExactCoefficient{digits, exponent};
+    const std::string decimal = std::to_string(digits) + "E" + std::to_string(exponent);
+    p.coefficients[k] = std::strtod(decimal.c_str(), nullptr);
+  }
+  for (int k = p.degree; k >= 0; --k) {
+    const auto [digits, exponent] = decimals[static_cast<std::size_t>(k)];
+    if (!p.text.empty()) p.text += ' ';
+    p.text += digits == 0 ? "0" : std::to_string(digits) + "E" + std::to_string(exponent);
+  }
+  p.typed = true;
+  p.stage = exactStageCoefficients(p.coefficients, p.exact, p.degree);
+}
+
+bool typeable(const Polynomial& p) {
+  for (int k = 0; k <= p.degree; ++k) {
+    if (p.exact[k].digits != 0 && (!std::isfinite(p.coefficients[k]) || p.coefficients[k] == 0.0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// L x^n - K (a x - 1)^m with L = l 10^le, K = k 10^ke, a = 10^ae: m roots about 1/a, some
+// (L / (K a^n))^(1/m) apart relative to their size; gives that ratio's log2 through `log2Ratio`.
+Polynomial clusterPolynomial(int n, int m, int l, int le, int k, int ke, int ae, double& log2Ratio) {
+  std::vector<std::pair<std::int64_t, int>> decimals(static_cast<std::size_t>(n) + 1, {0, 0});
+  std::int64_t binomial = 1;
+  for (int j = 0; j <= m; ++j) {
+    const std::int64_t digits = k * binomial * ((m - j) % 2 == 0 ? -1 : 1);
+    decimals[static_cast<std::size_t>(j)] = {digits, ke + j * ae};
+    binomial = binomial * (m - j) / (j + 1);
+  }
+  decimals[static_cast<std::size_t>(n)] = {l, le};
+  Polynomial p;
+  typeDecimals(p, decimals);
+  log2Ratio = (std::log10(l) + le - std::log10(k) - ke - n * ae) * std::log2(10.0);
+  return p;
+}
+
+// PARI's roots with m + 1 times the bits that part the closest ones, and more.
+long clusterReferenceBits(int m, double log2Ratio) {
+  return static_cast<long>((m + 1) * std::ceil(-log2Ratio / m)) + 256;
 }
 
 Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator) {
@@ -210,20 +313,131 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
       }
       break;
     }
+
+    case Corpus::slowInputs:
+    case Corpus::clusterFamily: {
+      // m = 2 or 3, a = 10^-8 to 10^150, K up to 10^307, L such that the m roots are a cluster.
+      std::uniform_int_distribution<int> digit(1, 9);
+      for (;;) {
+        const int m = std::uniform_int_distribution<int>(2, 3)(generator);
+        const int ae = std::uniform_int_distribution<int>(-8, 150)(generator);
+        const int ke = std::uniform_int_distribution<int>(-300, 307)(generator);
+        const int le = std::uniform_int_distribution<int>(-323, 300)(generator);
+        double log2Ratio = 0;
+        Polynomial q = clusterPolynomial(degree, m, digit(generator), le, digit(generator), ke, ae, log2Ratio);
+        if (!typeable(q) || log2Ratio > -40) continue;
+        q.reference = pariReference(q, clusterReferenceBits(m, log2Ratio));
+        if (static_cast<int>(q.reference.size()) != degree) continue;
+        p = q;
+        break;
+      }
+      break;
+    }
+    case Corpus::clusters: {
+      // k = 2 to 5 roots about 10^s (s in -300..300), 10^-4 to 10^-300 apart relative to it:
+      // L x^t - K (a x - 1)^k x^u with a = 10^-s, the lone term next above the product (t = n,
+      // u = n - k - 1) or next below it (t = n - k - 1, u = n - k), whichever can be typed; near
+      // 1/a, (a x - 1)^k = (L / K) x^(t - u), so L / K = 10^(k d) a^(u - t).
+      for (;;) {
+        const int k = std::uniform_int_distribution<int>(2, 5)(generator);
+        const int s = std::uniform_int_distribution<int>(-300, 300)(generator);
+        const int d = std::uniform_int_distribution<int>(-300, -4)(generator);
+        const int ae = -s;
+        // K's exponent: the middle of those that keep every K a^j in range.
+        const int lowest = std::max(-300, -300 - k * ae);
+        const int highest = std::min(300, 300 - k * ae);
+        if (lowest > highest) continue;
+        const int ke = (lowest + highest) / 2;
+        const bool above = std::uniform_int_distribution<int>(0, 1)(generator) == 1;
+        const int u = above ? degree - k - 1 : degree - k;
+        const int t = above ? degree : degree - k - 1;
+        const int le = ke + k * d + (t - u) * ae;
+        if (le < -300 || le > 300) continue;
+        std::vector<std::pair<std::int64_t, int>> decimals(static_cast<std::size_t>(degree) + 1, {0, 0});
+        std::int64_t binomial = 1;
+        for (int j = 0; j <= k; ++j) {
+          decimals[static_cast<std::size_t>(u + j)] = {binomial * ((k - j) % 2 == 0 ? -1 : 1), ke + j * ae};
+          binomial = binomial * (k - j) / (j + 1);
+        }
+        decimals[static_cast<std::size_t>(t)] = {1, le};
+        Polynomial q;
+        typeDecimals(q, decimals);
+        if (!typeable(q)) continue;
+        q.reference = pariReference(q, clusterReferenceBits(k, d * std::log2(10.0) * k));
+        if (static_cast<int>(q.reference.size()) != degree) continue;
+        p = q;
+        break;
+      }
+      break;
+    }
+    case Corpus::spreadCoefficients: {
+      // digits 1..999 times 10^-300..10^300, each sign; those with a root beyond the double
+      // range (an error 6) are drawn again.
+      for (;;) {
+        std::vector<std::pair<std::int64_t, int>> decimals;
+        for (int k = 0; k <= degree; ++k) {
+          const auto digits = std::uniform_int_distribution<std::int64_t>(1, 999)(generator);
+          const int exponent = std::uniform_int_distribution<int>(-300, 300)(generator);
+          decimals.push_back({std::uniform_int_distribution<int>(0, 1)(generator) ? digits : -digits, exponent});
+        }
+        Polynomial q;
+        typeDecimals(q, decimals);
+        q.reference = pariReference(q, 4096);
+        const bool inRange = static_cast<int>(q.reference.size()) == degree &&
+                             std::all_of(q.reference.begin(), q.reference.end(), [](const Root& r) {
+                               return std::fabs(r.re) < 1E300 && std::fabs(r.im) < 1E300;
+                             });
+        if (!inRange) continue;
+        p = q;
+        break;
+      }
+      break;
+    }
   }
   return p;
 }
 
+// The inputs of degree 8 and 10 that took 2 s to 77 s a pass before the exact stage had a budget.
+std::vector<Polynomial> slowInputs(int degree) {
+  struct Input {
+    int n, l, le, k, ke, ae, a;
+  };
+  // L x^n - K (a 10^ae x - 1)^2
+  const Input inputs[] = {
+      {8, 1, 0, 2, 0, 150, 1}, {8, 1, -100, 2, 0, 150, 1}, {10, 1, 0, 2, 0, 150, 1},
+      {10, 1, -323, 2, -323, 315, 1}, {10, 5, -324, 1, -323, 315, 4},
+  };
+  std::vector<Polynomial> set;
+  for (const Input& in : inputs) {
+    if (in.n != degree) continue;
+    std::vector<std::pair<std::int64_t, int>> decimals(static_cast<std::size_t>(in.n) + 1, {0, 0});
+    decimals[0] = {-in.k, in.ke};
+    decimals[1] = {2 * in.k * in.a, in.ke + in.ae};
+    decimals[2] = {-in.k * in.a * in.a, in.ke + 2 * in.ae};
+    decimals[static_cast<std::size_t>(in.n)] = {in.l, in.le};
+    Polynomial p;
+    typeDecimals(p, decimals);
+    const double log2Ratio = (std::log10(in.l) + in.le - std::log10(in.k) - in.ke -
+                              in.n * (std::log10(in.a) + in.ae)) * std::log2(10.0);
+    p.reference = pariReference(p, clusterReferenceBits(2, log2Ratio));
+    set.push_back(p);
+  }
+  return set;
+}
+
 std::vector<Polynomial> makeSet(Corpus corpus, int degree) {
+  if (corpus == Corpus::slowInputs) return slowInputs(degree);
   std::mt19937_64 generator(0x5EED0000u + 100u * static_cast<unsigned>(corpus) +
                             static_cast<unsigned>(degree));
   std::vector<Polynomial> set;
-  for (int n = 0; n < polynomialsPerSet(degree); ++n) set.push_back(makePolynomial(corpus, degree, generator));
+  for (int n = 0; n < polynomialsPerSet(corpus, degree); ++n) {
+    set.push_back(makePolynomial(corpus, degree, generator));
+  }
   return set;
 }
 
 const std::vector<Polynomial>& polynomials(Corpus corpus, int degree) {
-  static std::vector<Polynomial> sets[4][21];
+  static std::vector<Polynomial> sets[kCorpusCount][21];
   auto& set = sets[static_cast<int>(corpus)][degree];
   if (set.empty()) set = makeSet(corpus, degree);
   return set;
@@ -251,7 +465,7 @@ struct GslSolver {
   double z[2 * kMaxDegree];
   GslSolver() {
     gsl_set_error_handler_off();
-    for (const int n : kDegrees) workspace[n] = gsl_poly_complex_workspace_alloc(n + 1);
+    for (int n = 2; n <= kMaxDegree; ++n) workspace[n] = gsl_poly_complex_workspace_alloc(n + 1);
   }
   ~GslSolver() {
     for (auto* w : workspace) {
@@ -271,6 +485,10 @@ Eigen::PolynomialSolver<double, Eigen::Dynamic>& eigen() {
   static Eigen::PolynomialSolver<double, Eigen::Dynamic> solver;
   return solver;
 }
+
+// GSL and Eigen, in doubles, sit out the hard sets: their coefficients overflow the companion
+// matrix's balancing, and GSL's iteration then never ends.
+bool runsOn(int method, Corpus corpus) { return !(hard(corpus) && (method == kGsl || method == kEigen)); }
 
 Result run(Method method, const Polynomial& p) {
   Result result;
@@ -382,8 +600,9 @@ void benchMethod(benchmark::State& state, Method method, Corpus corpus) {
 }
 
 void registerBenchmarks() {
-  for (const Corpus corpus : kCorpora) {
+  for (const Corpus corpus : corporaToRun()) {
     for (int m = 0; m < kMethods; ++m) {
+      if (!runsOn(m, corpus)) continue;
       const std::string name = std::string(kMethodNames[m]) + "/degree 10/" + corpusName(corpus);
       benchmark::RegisterBenchmark(name.c_str(), benchMethod, static_cast<Method>(m), corpus)
           ->MinTime(0.1)
@@ -452,6 +671,8 @@ BairstowOutcome bairstowOutcome(const Polynomial& p) {
 struct Goals {
   double worstDegree10 = 0;
   std::string worstDegree10Where;
+  double worstHard = 0;  // any degree up to 10 of the hard sets
+  std::string worstHardWhere;
   std::vector<std::string> slowerThanPeer;
   std::vector<std::string> notAllRight;
 };
@@ -469,12 +690,14 @@ void measureSet(Corpus corpus, int degree, Goals& goals, std::vector<Finding>& w
     for (int round = 0; round < kRounds; ++round) {
       for (int step = 0; step < kMethods; ++step) {
         const int m = (step + static_cast<int>(i) + round) % kMethods;
+        if (!runsOn(m, corpus)) continue;
         Result r = run(static_cast<Method>(m), p);
         times[m][i] = round == 0 ? r.nanoseconds : std::min(times[m][i], r.nanoseconds);
         last[m] = std::move(r);
       }
     }
     for (int m = 0; m < kMethods; ++m) {
+      if (!runsOn(m, corpus)) continue;
       if (last[m].failed) ++failures[m];
       if (allRowsRight(last[m], p.reference)) {
         ++right[m];
@@ -489,6 +712,7 @@ void measureSet(Corpus corpus, int degree, Goals& goals, std::vector<Finding>& w
   std::array<Figures, kMethods> f;
   for (int m = 0; m < kMethods; ++m) f[m] = figuresOf(times[m], right[m], failures[m]);
   for (int m = 0; m < kMethods; ++m) {
+    if (!runsOn(m, corpus)) continue;
     // The ratio: the peer's figure over ours, findRoots for GSL and Eigen, the exact stage for
     // PARI (above 1: ours is faster).
     const int ours = m == kGsl || m == kEigen ? kFindRoots : kExactRoots;
@@ -507,7 +731,11 @@ void measureSet(Corpus corpus, int degree, Goals& goals, std::vector<Finding>& w
               "", 100.0 * bairstowWithout / static_cast<double>(n));
 
   const std::string where = std::string(corpusName(corpus)) + " degree " + std::to_string(degree);
-  if (degree == 10 && f[kFindRoots].worst > goals.worstDegree10) {
+  if (hard(corpus) && degree <= 10 && f[kFindRoots].worst > goals.worstHard) {
+    goals.worstHard = f[kFindRoots].worst;
+    goals.worstHardWhere = where;
+  }
+  if (!hard(corpus) && degree == 10 && f[kFindRoots].worst > goals.worstDegree10) {
     goals.worstDegree10 = f[kFindRoots].worst;
     goals.worstDegree10Where = where;
   }
@@ -537,9 +765,12 @@ void printTable() {
   std::printf("PARI gets the exact coefficients and %ld bits; GSL and Eigen the doubles. "
               "A row is right when it shows the table row of the true root's nearest double.\n",
               kPeerBits);
+  std::printf("PARI's polroots gives 0 for a part far below its root's size or the largest root's "
+              "(the real part -1/(4a) of L x^10 - K (a x - 1)^2's roots near +-iR): the hard sets' "
+              "rows counted wrong are to be read with the roots listed at the end.\n");
   Goals goals;
   std::vector<Finding> wrong, slow;
-  for (const Corpus corpus : kCorpora) {
+  for (const Corpus corpus : corporaToRun()) {
     std::printf("\n== %s", corpusName(corpus));
     switch (corpus) {
       case Corpus::uniform:
@@ -556,16 +787,35 @@ void printTable() {
         std::printf(": +-1..9 times (x - r)^m, r a tenth in -4.0..4.0 (-2.0..2.0 at degree 20), m "
                     "up to 10, typed as exact decimals; the roots are known\n");
         break;
+      case Corpus::slowInputs:
+        std::printf(": L x^n - K (a x - 1)^2, the five inputs that took 2 s to 77 s a pass; "
+                    "reference: PARI with 3 times the bits that part the cluster, and more\n");
+        break;
+      case Corpus::clusterFamily:
+        std::printf(": m = 2 or 3, a = 1E-8 to 1E150, K up to 1E307, the m roots about 1/a at least "
+                    "2^-40 apart relative; reference: PARI with m + 1 times the bits that part them\n");
+        break;
+      case Corpus::clusters:
+        std::printf(": L x^t - K (a x - 1)^k x^u, k = 2 to 5 roots about 1E-300 to 1E300, 1E-4 to "
+                    "1E-300 apart relative; reference: PARI with k + 1 times the bits that part them\n");
+        break;
+      case Corpus::spreadCoefficients:
+        std::printf(": 1..999 times 1E-300 to 1E300, each sign, every root within the double "
+                    "range; reference: PARI at 4096 bits\n");
+        break;
     }
     std::printf("%6s %-10s %10s %10s %10s %8s %9s%-12s %6s %6s\n", "degree", "method", "median",
                 "p99", "worst", ">1 ms", "right", "", "median", "worst");
-    for (const int degree : kDegrees) measureSet(corpus, degree, goals, wrong, slow);
+    for (const int degree : degreesOf(corpus)) measureSet(corpus, degree, goals, wrong, slow);
   }
 
   std::printf("\nGoals\n");
-  std::printf("- worst case of findRoots at degree 10 under 16 ms: %s (%.2f ms, %s)\n",
+  std::printf("- worst case of findRoots at degree 10 of the earlier sets under 16 ms: %s (%.2f ms, %s)\n",
               goals.worstDegree10 < 16E6 ? "met" : "NOT met", goals.worstDegree10 / 1E6,
               goals.worstDegree10Where.c_str());
+  std::printf("- every pass of the hard sets, degrees up to 10, under 100 ms: %s (worst %.2f ms, %s)\n",
+              goals.worstHard < 100E6 ? "met" : "NOT met", goals.worstHard / 1E6,
+              goals.worstHardWhere.c_str());
   std::printf("- exact stage no slower than PARI's median at any degree: %s\n",
               goals.slowerThanPeer.empty() ? "met" : "NOT met");
   for (const std::string& line : goals.slowerThanPeer) std::printf("    %s\n", line.c_str());
@@ -596,20 +846,160 @@ void printTable() {
   }
 }
 
+// ---- Whole passes of the program through a pipe ----
+
+struct ProgramRun {
+  double milliseconds = 0;
+  long peakKiB = 0;
+  int status = -1;
+};
+
+// The peak memory of a running process (VmHWM), in KiB; -1 when it cannot be read. (The rusage
+// of a child would count the pages it shared with this process before its exec.)
+long peakOf(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return -1;
+  long peak = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) break;
+  }
+  std::fclose(file);
+  return peak;
+}
+
+// The program with `input` on its standard input: the time until the hints after the table are
+// out (the pass done, the program waiting for its closing key) and its peak memory then; then Esc.
+ProgramRun runProgram(const std::string& input) {
+  int in[2];
+  int out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    execl(WURZELIX_BINARY, WURZELIX_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  const auto send = [&](const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {  // a few bytes: the pipe takes them at once
+      const ssize_t n = write(in[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  };
+  send(input);
+  ProgramRun run;
+  std::string seen;
+  char buffer[65536];
+  bool answered = false;
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    if (answered) continue;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    if (seen.find("Hinweise:") != std::string::npos) {
+      run.milliseconds = since(start) / 1E6;
+      run.peakKiB = peakOf(pid);
+      send("\x1b");
+      close(in[1]);
+      answered = true;
+    }
+  }
+  if (!answered) close(in[1]);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// Each once slow input as typed, one pass, against the pass of x^2 - 3x + 2 in the same run (the
+// program's start, the stage's loading and the screen alike), interleaved, 7 rounds.
+void printProgramPasses() {
+  struct Pass {
+    const char* what;
+    const char* input;
+  };
+  const Pass passes[] = {
+      {"x^2 - 3x + 2 (the peer)", "2\n1\n-3\n2\n"},
+      {"8: 1 0 0 0 0 0 -2E300 4E150 -2", "8\n1\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n"},
+      {"8: 1E-100 0 0 0 0 0 -2E300 4E150 -2", "8\n1E-100\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n"},
+      {"10: 1 0 0 0 0 0 0 0 -2E300 4E150 -2", "10\n1\n0\n0\n0\n0\n0\n0\n0\n-2E300\n4E150\n-2\n"},
+      {"10: 1E-323 0 0 0 0 0 0 0 -2E307 4E-8 -2E-323",
+       "10\n1E-323\n0\n0\n0\n0\n0\n0\n0\n-2E307\n4E-8\n-2E-323\n"},
+      {"10: 5E-324 0 0 0 0 0 0 0 -1.6E308 8E-8 -1E-323",
+       "10\n5E-324\n0\n0\n0\n0\n0\n0\n0\n-1.6E308\n8E-8\n-1E-323\n"},
+  };
+  constexpr int kPassRounds = 7;
+  constexpr std::size_t n = std::size(passes);
+  std::vector<std::vector<double>> times(n);
+  std::vector<long> peak(n, 0);
+  std::vector<int> status(n, 0);
+  for (int round = 0; round < kPassRounds; ++round) {
+    for (std::size_t step = 0; step < n; ++step) {
+      const std::size_t i = (step + static_cast<std::size_t>(round)) % n;
+      const ProgramRun r = runProgram(passes[i].input);
+      times[i].push_back(r.milliseconds);
+      peak[i] = std::max(peak[i], r.peakKiB);
+      status[i] = std::max(status[i], r.status);
+    }
+  }
+  std::printf("\nThe program through a pipe, from its start to the hints below the table, %d rounds "
+              "interleaved: milliseconds, peak RSS then; ratio: the median over the peer's\n",
+              kPassRounds);
+  std::printf("  %-48s %8s %8s %8s %10s %6s %6s\n", "input", "median", "p99", "worst", "peak KiB",
+              "ratio", "exit");
+  double peerMedian = 0;
+  long worstPeak = 0;
+  double worstPass = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::sort(times[i].begin(), times[i].end());
+    const double median = times[i][times[i].size() / 2];
+    if (i == 0) peerMedian = median;
+    worstPeak = std::max(worstPeak, peak[i]);
+    if (i > 0) worstPass = std::max(worstPass, times[i].back() - peerMedian);
+    std::printf("  %-48s %8.1f %8.1f %8.1f %10ld %6.2f %6d\n", passes[i].what, median,
+                times[i][static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(times[i].size()))) - 1],
+                times[i].back(), peak[i], median / peerMedian, status[i]);
+  }
+  std::printf("- worst pass beyond the peer's run under 100 ms: %s (%.1f ms)\n",
+              worstPass < 100 ? "met" : "NOT met", worstPass);
+  std::printf("- peak RSS under 16 MiB: %s (%ld KiB)\n", worstPeak < 16 * 1024 ? "met" : "NOT met",
+              worstPeak);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--hard") {
+      hardOnly = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Load the exact stage and start the peers before anything is timed.
-  for (const Corpus corpus : kCorpora) {
-    for (const int degree : kDegrees) {
-      for (int m = 0; m < kMethods; ++m) run(static_cast<Method>(m), polynomials(corpus, degree)[0]);
+  for (const Corpus corpus : corporaToRun()) {
+    for (const int degree : degreesOf(corpus)) {
+      for (int m = 0; m < kMethods; ++m) {
+        if (runsOn(m, corpus)) run(static_cast<Method>(m), polynomials(corpus, degree)[0]);
+      }
     }
   }
   registerBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   printTable();
+  printProgramPasses();
   return 0;
 }

@@ -1,7 +1,5 @@
 #include "dialogue.h"
 
-#include <array>
-#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,8 +99,6 @@ namespace {
 
 // The headings and one row per root, each classified; gives the row of the last root.
 int showRootTable() {
-  static constexpr std::string_view kRootRowPicture =
-      "    x0##                 ##########.######       #########.###### * i";
   endLine();
   endLine();
   locate(std::nullopt, 4);
@@ -118,13 +114,10 @@ int showRootTable() {
   for (std::int16_t i = 1; i <= rows; ++i) {
     const auto index = static_cast<std::size_t>(i);
     locate(std::nullopt, 4);
-    const std::array<PictureItem, 3> items{PictureItem{i}, PictureItem{data.rootReal[index]},
-                                           PictureItem{data.rootImag[index]}};
-    putTextByCharacter(formatPicture(kRootRowPicture, items));  // a wide row runs on, not moved
+    // A wide row runs on to the next row, character by character; nothing is moved as a whole.
+    putTextByCharacter(rootRowText(i, data.rootReal[index], data.rootImag[index]));
     locate(std::nullopt, 13);
-    // The bound 10 * epsilon is an intermediate of the comparison, held in the extended format.
-    const long double bound = static_cast<long double>(data.epsilon) * 10;
-    putText(std::fabs(static_cast<long double>(data.rootImag[index])) > bound ? "(imaginaer)" : "(reell)");
+    putText(rootClassification(data.rootImag[index], data.epsilon));
     lastTableRow = cursorRow();
     endLine();
   }

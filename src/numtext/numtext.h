@@ -52,3 +52,28 @@ using PictureItem = std::variant<std::int16_t, double, std::string>;
 // character at a time. Error 5 for an empty template, one without a field, or a field over 24
 // characters; error 13 for a number in a text field or a text in a numeric field.
 std::string formatPicture(std::string_view picture, std::span<const PictureItem> items);
+
+// The root table's row, in one place for the dialogue that writes it and the root finder that
+// decides which roots show alike: the picture template with the root's number, real part and
+// imaginary part, and the classification written over it at column 13.
+inline constexpr std::string_view kRootRowPicture =
+    "    x0##                 ##########.######       #########.###### * i";
+inline constexpr std::string_view kRealPartField = kRootRowPicture.substr(25, 17);
+inline constexpr std::string_view kImagPartField = kRootRowPicture.substr(49, 16);
+static_assert(kRealPartField == "##########.######" && kImagPartField == "#########.######");
+
+// The row of root `index`, re + im i, through kRootRowPicture (finite parts).
+std::string rootRowText(std::int16_t index, double re, double im);
+
+// "(imaginaer)" when |im| exceeds 10 * epsilon, else "(reell)".
+std::string_view rootClassification(double im, double epsilon);
+
+// What the table shows of a root apart from its number: the two field texts, minus signs
+// included, and the classification. Two roots show the same row when these are equal.
+struct RootRowFields {
+  std::string real;
+  std::string imag;
+  std::string_view classification;
+  bool operator==(const RootRowFields&) const = default;
+};
+RootRowFields rootRowFields(double re, double im, double epsilon);

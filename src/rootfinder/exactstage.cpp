@@ -1,10 +1,12 @@
 // The exact stage: the polynomial scaled to integer coefficients, factored square-free with FLINT
 // (the multiplicities), the roots of each factor isolated in certified balls by Arb, and the
-// precision raised until every real and imaginary part is pinned to one double, the nearest.
+// precision raised until every real and imaginary part is pinned to one double, the nearest, all
+// within a fixed budget; roots it leaves in a cluster are decided from certified regions.
 #include "exactstage.h"
 
 #include <acb.h>
 #include <acb_poly.h>
+#include <arb_fmpz_poly.h>
 #include <flint/fmpq.h>
 #include <flint/fmpz_poly.h>
 #include <flint/fmpz_poly_factor.h>
@@ -18,14 +20,24 @@
 
 namespace {
 
-// Enough for 53 bits and a few guard bits at the first try; most roots pin there.
+// The budget of one polynomial; every loop of the stage is bounded by it. Precisions run
+// kStartPrecision, twice that, ... up to kIsolationCap while the roots of a factor are not yet
+// isolated, at most kStepsPerPrecision Durand-Kerner steps each for a factor of degree n (Arb's
+// own default is of that order); the starting points are renewed at most kRestarts times. Roots
+// isolated go on being refined, up to kPrecisionCap and kStepsToPin steps a precision (they
+// converge quadratically, a few steps double their bits), until each part is pinned. At degree
+// 10 the budget comes to some 50 ms. 64 bits are enough for 53 and a few guard bits, and most
+// roots pin there; a part that is exactly 0 beside one of size 2^e needs some 1,100 + e bits.
 constexpr slong kStartPrecision = 64;
-// A part still straddling the midpoint of two doubles at this precision is taken as the midpoint
-// itself (an exact tie); real roots are tested for that exactly first. A part that is exactly 0
-// next to a large one needs some 1,100 bits more than the size of that one.
-constexpr slong kPrecisionCap = 1 << 14;
-// Far beyond any tie test that could fail: a real root still open here takes its ball's centre.
-constexpr slong kRealPrecisionCap = 1 << 18;
+constexpr slong kIsolationCap = 1 << 10;
+constexpr slong kPrecisionCap = 1 << 12;
+constexpr slong kStepsPerPrecision(slong n) { return 4 * n + 64; }
+constexpr slong kStepsToPin = 8;
+constexpr int kRestarts = 2;
+// What the budget leaves undone is shown as a point of a certified region: an isolated root
+// whose part is still open at kPrecisionCap (no exact tie) takes the nearest double of its ball's
+// centre, or +0 for a real part whose ball holds 0; roots the budget did not isolate (a cluster)
+// are decided from the regions of their Weierstrass inclusion discs (see clusterRoots).
 
 // One distinct root of a factor, with the factor's multiplicity.
 struct DistinctRoot {
@@ -148,15 +160,13 @@ void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt) {
 }
 
 // Durand-Kerner steps from `roots` until every root's last correction is below 2^-(precision / 2)
-// of its own size, or the step budget is spent; then the number of roots proven isolated. (Arb's
+// of its own size, or `steps` steps are spent; then the number of roots proven isolated. (Arb's
 // own loop measures the corrections against the largest root: with roots spread over hundreds of
 // orders of magnitude it stops before the small ones have settled, and two of them 1E-300 apart
-// beside roots of size 1E300 were never isolated.) Near a cluster the steps gain about a bit
-// each, hence a budget that grows with the precision.
-slong refineAndValidate(acb_ptr roots, const acb_poly_t poly, slong precision) {
+// beside roots of size 1E300 were never isolated.)
+slong refineAndValidate(acb_ptr roots, const acb_poly_t poly, slong precision, slong steps) {
   const slong n = poly->length - 1;
-  const slong budget = 4 * n + 64 + precision;
-  for (slong step = 0; step < budget; ++step) {
+  for (slong step = 0; step < steps; ++step) {
     _acb_poly_refine_roots_durand_kerner(roots, poly->coeffs, poly->length, precision);
     bool settled = true;
     for (slong i = 0; i < n && settled; ++i) {
@@ -174,7 +184,8 @@ bool isolateRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
   acb_poly_t ball;
   acb_poly_init(ball);
   acb_poly_set_fmpz_poly(ball, h, precision);
-  const slong isolated = refineAndValidate(roots, ball, precision);
+  const slong steps = precision > kIsolationCap ? kStepsToPin : kStepsPerPrecision(n);
+  const slong isolated = refineAndValidate(roots, ball, precision, steps);
   bool done = isolated == n && acb_poly_validate_real_roots(roots, ball, precision) != 0;
   acb_poly_clear(ball);
   if (done) {
@@ -237,35 +248,498 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
   return isolateRoots(roots, h, precision);
 }
 
+// The part of one root from its ball: the nearest double when the ball's ends share it (for a
+// real root also an exact tie), false while still open. At the last precision an open part takes
+// the nearest double of the ball's centre; a real part whose ball still holds 0 takes +0, as its
+// centre would give 0 a sign the root need not have.
+bool partOf(const arb_t part, const fmpz_poly_t h, bool real, bool last, slong precision,
+            double& out, bool realPart = true) {
+  const RoundedEnds ends = roundedEnds(part, precision);
+  if (pinned(ends, out)) return true;
+  if (real && tieResolved(ends, h, out)) return true;
+  if (!last) return false;
+  out = realPart && arb_contains_zero(part) ? 0.0 : arf_get_d(arb_midref(part), ARF_RND_NEAR) + 0.0;
+  return true;
+}
+
 // The roots of h from the balls `roots` isolated at `precision`, one of each conjugate pair, into
-// `found`; true when every part is pinned to its double (at the last precisions, the midpoint).
+// `found`; true when every part is pinned to its double (at the last precision, the centre).
 bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,
                       std::vector<DistinctRoot>& found) {
   found.clear();
   bool all = true;
   const bool last = precision >= kPrecisionCap;
-  const bool lastForReal = precision >= kRealPrecisionCap;
   for (slong i = 0; i < fmpz_poly_degree(h); ++i) {
     const acb_srcptr z = roots + i;
     DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
     if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
-    const RoundedEnds reEnds = roundedEnds(acb_realref(z), precision);
-    bool reDone = pinned(reEnds, root.re);
-    if (!reDone && root.real) reDone = tieResolved(reEnds, h, root.re);
-    bool imDone = root.real || pinned(roundedEnds(acb_imagref(z), precision), root.im);
-    if ((last && !root.real) || lastForReal) {
-      // Still on a midpoint: the midpoint itself, rounded to even from the ball's centre.
-      if (!reDone) root.re = arf_get_d(arb_midref(acb_realref(z)), ARF_RND_NEAR) + 0.0;
-      if (!imDone) root.im = arf_get_d(arb_midref(acb_imagref(z)), ARF_RND_NEAR) + 0.0;
-      reDone = imDone = true;
-    }
+    const bool reDone = partOf(acb_realref(z), h, root.real, last, precision, root.re);
+    const bool imDone =
+        root.real || partOf(acb_imagref(z), h, false, last, precision, root.im, false);
     all = all && reDone && imDone;
     found.push_back(root);
   }
   return all;
 }
 
-// The distinct roots of one square-free factor, every part pinned.
+// How many real roots of the square-free h exceed c (a dyadic number), and whether c is one: the
+// positive roots of h(c + t), counted with Sturm sequences.
+slong realRootsAbove(const fmpz_poly_t h, const arf_t c, bool& rootAtC) {
+  const slong n = fmpz_poly_degree(h);
+  fmpz_t m, e;
+  fmpz_init(m);
+  fmpz_init(e);
+  arf_get_fmpz_2exp(m, e, c);  // c = m 2^e
+  const slong exponent = fmpz_get_si(e);
+  // g(u) = h(2^e u), times 2^(-e n) when e < 0: integer coefficients, the same signs.
+  fmpz_poly_t g;
+  fmpz_poly_init(g);
+  fmpz_poly_set(g, h);
+  for (slong k = 0; k <= n; ++k) {
+    const slong shift = exponent >= 0 ? exponent * k : -exponent * (n - k);
+    fmpz_mul_2exp(g->coeffs + k, g->coeffs + k, static_cast<ulong>(shift));
+  }
+  fmpz_poly_taylor_shift_divconquer(g, g, m);  // g(m + t): t > 0 is x > c
+  rootAtC = fmpz_is_zero(g->coeffs);
+  if (rootAtC) fmpz_poly_shift_right(g, g, 1);
+  slong negative = 0;
+  slong positive = 0;
+  if (fmpz_poly_degree(g) > 0) _fmpz_poly_num_real_roots_sturm(&negative, &positive, g->coeffs, g->length);
+  fmpz_poly_clear(g);
+  fmpz_clear(m);
+  fmpz_clear(e);
+  return positive;
+}
+
+// The real roots of h in the closed interval [low, high], exactly.
+slong realRootsIn(const fmpz_poly_t h, const arf_t low, const arf_t high) {
+  bool atLow = false;
+  bool atHigh = false;
+  const slong aboveLow = realRootsAbove(h, low, atLow);
+  const slong aboveHigh = realRootsAbove(h, high, atHigh);
+  return aboveLow - aboveHigh + (atLow ? 1 : 0);
+}
+
+// For the approximations `points` of the roots of h (n of them): boxes of half-side n |W_i|
+// about them, W_i = h(z_i) / (lead prod_{j != i} (z_i - z_j)) the Weierstrass correction. The
+// discs of those radii hold every root, each connected component of their union as many as it
+// has discs (Braess and Hadeler; Carstensen); the boxes, which hold the discs, then do the same
+// for each component of theirs, a union of whole components of discs.
+void weierstrassBoxes(acb_ptr boxes, acb_srcptr points, const fmpz_poly_t h, slong precision) {
+  const slong n = fmpz_poly_degree(h);
+  acb_ptr z = _acb_vec_init(n);
+  for (slong i = 0; i < n; ++i) acb_get_mid(z + i, points + i);
+  acb_t value, product, difference;
+  acb_init(value);
+  acb_init(product);
+  acb_init(difference);
+  mag_t radius;
+  mag_init(radius);
+  for (slong i = 0; i < n; ++i) {
+    arb_fmpz_poly_evaluate_acb(value, h, z + i, precision);
+    acb_set_fmpz(product, h->coeffs + n);
+    for (slong j = 0; j < n; ++j) {
+      if (j == i) continue;
+      acb_sub(difference, z + i, z + j, precision);
+      acb_mul(product, product, difference, precision);
+    }
+    acb_div(value, value, product, precision);  // a product holding 0 gives an infinite radius
+    acb_get_mag(radius, value);
+    mag_mul_ui(radius, radius, static_cast<ulong>(n));
+    acb_set(boxes + i, z + i);
+    mag_set(arb_radref(acb_realref(boxes + i)), radius);
+    mag_set(arb_radref(acb_imagref(boxes + i)), radius);
+  }
+  mag_clear(radius);
+  acb_clear(value);
+  acb_clear(product);
+  acb_clear(difference);
+  _acb_vec_clear(z, n);
+}
+
+// Newton steps for the one root in `box`, at precisions from `precision` up to kPrecisionCap,
+// kStepsToPin a precision: each step's inclusion disc (radius n |h / h'|, which holds a root)
+// replaces the box when the box holds it, so the box still holds its one root. A real root is
+// refined on the real axis. Stops once every part is pinned.
+void refineIsolated(acb_t box, const fmpz_poly_t h, bool real, slong precision) {
+  acb_poly_t poly, derivative;
+  acb_poly_init(poly);
+  acb_poly_init(derivative);
+  acb_t z, value, slope, disc;
+  acb_init(z);
+  acb_init(value);
+  acb_init(slope);
+  acb_init(disc);
+  double part = 0.0;
+  const auto done = [&](slong p) {
+    arb_t size;
+    arb_init(size);
+    arb_abs(size, acb_imagref(box));
+    const bool pinnedAll = pinned(roundedEnds(acb_realref(box), p), part) &&
+                           (real || pinned(roundedEnds(size, p), part));
+    arb_clear(size);
+    return pinnedAll;
+  };
+  for (slong p = precision; p <= kPrecisionCap && !done(p); p *= 2) {
+    acb_poly_set_fmpz_poly(poly, h, p);
+    acb_poly_derivative(derivative, poly, p);
+    for (slong step = 0; step < kStepsToPin && !done(p); ++step) {
+      acb_get_mid(z, box);
+      if (real) arb_zero(acb_imagref(z));
+      acb_poly_evaluate2(value, slope, poly, z, p);
+      acb_div(value, value, slope, p);
+      acb_sub(z, z, value, p);
+      acb_get_mid(z, z);
+      if (real) arb_zero(acb_imagref(z));
+      _acb_poly_root_inclusion(disc, z, poly->coeffs, derivative->coeffs, poly->length, p);
+      if (real) arb_zero(acb_imagref(disc));
+      if (!acb_contains(box, disc)) break;  // no gain at this precision
+      acb_swap(box, disc);
+    }
+  }
+  acb_clear(z);
+  acb_clear(value);
+  acb_clear(slope);
+  acb_clear(disc);
+  acb_poly_clear(poly);
+  acb_poly_clear(derivative);
+}
+
+slong findGroup(std::vector<slong>& parent, slong i) {
+  while (parent[static_cast<std::size_t>(i)] != i) i = parent[static_cast<std::size_t>(i)];
+  return i;
+}
+
+// New approximations for each cluster of `points`, a component of k >= 2 overlapping Weierstrass
+// boxes, at `precision`: c, the root of h^(k-1) near the cluster (its centre, where that
+// derivative has a simple root), by kStepsToPin Newton steps from the mean of the k points; then
+// c plus each root of the Taylor polynomial of h at c to order k, the part of h that rules near
+// c, scaled to size 1 for Arb's root finder (its own bounded iteration). From there
+// Durand-Kerner steps converge fast where the roots are farther apart than c's error, instead of
+// the bit a step they gain near a cluster.
+void reseedClusters(acb_ptr points, const fmpz_poly_t h, slong precision) {
+  const slong n = fmpz_poly_degree(h);
+  acb_ptr boxes = _acb_vec_init(n);
+  weierstrassBoxes(boxes, points, h, precision);
+  std::vector<slong> parent(static_cast<std::size_t>(n));
+  for (slong i = 0; i < n; ++i) parent[static_cast<std::size_t>(i)] = i;
+  for (slong i = 0; i < n; ++i) {
+    for (slong j = i + 1; j < n; ++j) {
+      if (acb_overlaps(boxes + i, boxes + j)) {
+        parent[static_cast<std::size_t>(findGroup(parent, j))] = findGroup(parent, i);
+      }
+    }
+  }
+  acb_poly_t whole, derived, slope, local;
+  acb_poly_init(whole);
+  acb_poly_init(derived);
+  acb_poly_init(slope);
+  acb_poly_init(local);
+  acb_poly_set_fmpz_poly(whole, h, precision);
+  acb_t c, value, step, scale;
+  acb_init(c);
+  acb_init(value);
+  acb_init(step);
+  acb_init(scale);
+  mag_t lowMag, highMag;
+  mag_init(lowMag);
+  mag_init(highMag);
+  for (slong g = 0; g < n; ++g) {
+    if (findGroup(parent, g) != g) continue;
+    std::vector<slong> members;
+    for (slong i = 0; i < n; ++i) {
+      if (findGroup(parent, i) == g) members.push_back(i);
+    }
+    const auto k = static_cast<slong>(members.size());
+    if (k < 2 || k == n) continue;  // a cluster of all roots has no part of h to stand out from
+    acb_zero(c);
+    for (const slong i : members) acb_add(c, c, points + i, precision);
+    acb_div_si(c, c, k, precision);
+    acb_get_mid(c, c);
+    acb_poly_set(derived, whole);
+    for (slong d = 1; d < k; ++d) acb_poly_derivative(derived, derived, precision);
+    acb_poly_derivative(slope, derived, precision);
+    for (slong t = 0; t < kStepsToPin; ++t) {
+      acb_poly_evaluate(value, derived, c, precision);
+      acb_poly_evaluate(step, slope, c, precision);
+      if (acb_contains_zero(step)) break;
+      acb_div(step, value, step, precision);
+      acb_sub(c, c, step, precision);
+      acb_get_mid(c, c);
+    }
+    acb_poly_taylor_shift(local, whole, c, precision);
+    acb_poly_truncate(local, k + 1);
+    if (local->length != k + 1 || acb_contains_zero(local->coeffs + k)) continue;
+    // t = 2^e u with 2^(e k) about |a_0 / a_k|: the roots u near size 1.
+    acb_get_mag(lowMag, local->coeffs);
+    acb_get_mag(highMag, local->coeffs + k);
+    if (mag_is_zero(lowMag) || !mag_is_finite(lowMag)) continue;
+    const double e = std::round((mag_get_d_log2_approx(lowMag) - mag_get_d_log2_approx(highMag)) /
+                                static_cast<double>(k));
+    const auto exponent = static_cast<slong>(e);
+    for (slong j = 0; j <= k; ++j) {
+      acb_mul_2exp_si(local->coeffs + j, local->coeffs + j, exponent * j);
+      acb_get_mid(local->coeffs + j, local->coeffs + j);
+    }
+    acb_ptr u = _acb_vec_init(k);
+    _acb_poly_find_roots(u, local->coeffs, nullptr, k + 1, 0, kStartPrecision);
+    for (slong t = 0; t < k; ++t) {
+      acb_get_mid(scale, u + t);
+      acb_mul_2exp_si(scale, scale, exponent);
+      acb_add(points + members[static_cast<std::size_t>(t)], c, scale, precision);
+      acb_get_mid(points + members[static_cast<std::size_t>(t)], points + members[static_cast<std::size_t>(t)]);
+    }
+    _acb_vec_clear(u, k);
+  }
+  mag_clear(lowMag);
+  mag_clear(highMag);
+  acb_clear(c);
+  acb_clear(value);
+  acb_clear(step);
+  acb_clear(scale);
+  acb_poly_clear(whole);
+  acb_poly_clear(derived);
+  acb_poly_clear(slope);
+  acb_poly_clear(local);
+  _acb_vec_clear(boxes, n);
+}
+
+// kStepsToPin Newton steps for each of the points at `precision`, each on its own: from points
+// nearer their roots than the roots are to each other, each converges to its own.
+void polishPoints(acb_ptr points, const fmpz_poly_t h, slong precision) {
+  acb_poly_t poly;
+  acb_poly_init(poly);
+  acb_poly_set_fmpz_poly(poly, h, precision);
+  acb_t value, slope;
+  acb_init(value);
+  acb_init(slope);
+  for (slong i = 0; i < fmpz_poly_degree(h); ++i) {
+    for (slong step = 0; step < kStepsToPin; ++step) {
+      acb_get_mid(points + i, points + i);
+      acb_poly_evaluate2(value, slope, poly, points + i, precision);
+      if (acb_contains_zero(slope)) break;
+      acb_div(value, value, slope, precision);
+      acb_sub(points + i, points + i, value, precision);
+    }
+    acb_get_mid(points + i, points + i);
+  }
+  acb_clear(value);
+  acb_clear(slope);
+  acb_poly_clear(poly);
+}
+
+// Whether every imaginary part within the boxes `members` has the nearest double 0.
+bool imaginaryPartsRoundToZero(acb_srcptr boxes, const std::vector<slong>& members) {
+  arb_t size;
+  arb_init(size);
+  arf_t bound;
+  arf_init(bound);
+  bool zero = true;
+  for (const slong i : members) {
+    arb_abs(size, acb_imagref(boxes + i));
+    arb_get_ubound_arf(bound, size, 64);
+    zero = zero && arf_get_d(bound, ARF_RND_NEAR) == 0.0;
+  }
+  arf_clear(bound);
+  arb_clear(size);
+  return zero;
+}
+
+// The roots of h that the budget did not isolate, decided from certified regions. The Weierstrass
+// boxes of the last approximations are grouped: two boxes that overlap, or one that overlaps the
+// other's mirror image in the real axis, share a group. A group holds as many roots as it has
+// boxes, and its roots are closed under conjugation (a root's conjugate lies in a box that meets
+// the mirror image of the root's box), so it has some real roots, counted exactly (FLINT's Sturm
+// sequences: all of h's less those of the other groups, or on the real intervals of its boxes),
+// and conjugate pairs for the rest; where all imaginary parts in its boxes round to 0, real and
+// not show alike, and its roots count as real. A group of boxes apart from each other that holds real roots
+// only, or one conjugate pair, refines and pins each root as an isolated one. Any other group, a
+// cluster, shows its real roots at the nearest double of the centre of the box holding the group
+// (+0 when that box holds 0 on the real axis), imaginary part +0, and its pairs at that real part
+// with the centre of the group's range of |imaginary part|. Where every point of the group's box
+// shows one table row, each of its roots thus shows that row, its double being one of the box's
+// points; where the box straddles a row boundary, this centre is what the table shows. True when
+// no group was a cluster.
+bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong multiplicity,
+                  std::vector<DistinctRoot>& found) {
+  bool isolated = true;
+  found.clear();
+  const slong n = fmpz_poly_degree(h);
+  acb_ptr boxes = _acb_vec_init(n);
+  weierstrassBoxes(boxes, points, h, precision);
+  std::vector<slong> parent(static_cast<std::size_t>(n));
+  for (slong i = 0; i < n; ++i) parent[static_cast<std::size_t>(i)] = i;
+  acb_t mirror;
+  acb_init(mirror);
+  for (slong i = 0; i < n; ++i) {
+    for (slong j = i + 1; j < n; ++j) {
+      acb_conj(mirror, boxes + j);
+      if (acb_overlaps(boxes + i, boxes + j) || acb_overlaps(boxes + i, mirror)) {
+        parent[static_cast<std::size_t>(findGroup(parent, j))] = findGroup(parent, i);
+      }
+    }
+  }
+  acb_clear(mirror);
+
+  struct Group {
+    std::vector<slong> members;
+    bool apart = true;   // every box a component of its own, holding one root
+    bool axis = false;   // some box meets the real axis
+    slong reals = -1;    // its real roots, -1 while not known
+    bool taken = false;  // reals taken as all its roots, not counted
+  };
+  std::vector<Group> groups;
+  for (slong g = 0; g < n; ++g) {
+    if (findGroup(parent, g) != g) continue;
+    Group group;
+    for (slong i = 0; i < n; ++i) {
+      if (findGroup(parent, i) != g) continue;
+      for (const slong j : group.members) group.apart = group.apart && !acb_overlaps(boxes + i, boxes + j);
+      group.axis = group.axis || arb_contains_zero(acb_imagref(boxes + i));
+      group.members.push_back(i);
+    }
+    // One box holds a root that is its own conjugate; no box on the axis, no real root. Where
+    // every imaginary part the boxes allow rounds to 0, a root shows the same row real or not:
+    // its roots are taken as real without a count.
+    if (group.members.size() == 1) group.reals = 1;
+    if (!group.axis) group.reals = 0;
+    if (group.reals < 0 && imaginaryPartsRoundToZero(boxes, group.members)) {
+      group.reals = static_cast<slong>(group.members.size());
+      group.taken = true;
+    }
+    groups.push_back(group);
+  }
+  // The real roots of the one group not known yet are those of h less the others' (all counted);
+  // otherwise each group counts its own on the merged real intervals of its boxes on the axis.
+  slong known = 0;
+  slong unknown = 0;
+  bool anyTaken = false;
+  for (const Group& group : groups) {
+    if (group.reals >= 0 && !group.taken) known += group.reals;
+    if (group.reals < 0) ++unknown;
+    anyTaken = anyTaken || group.taken;
+  }
+  arf_t low, high, nextLow, nextHigh, coarseLow, coarseHigh;
+  arf_init(low);
+  arf_init(high);
+  arf_init(nextLow);
+  arf_init(nextHigh);
+  arf_init(coarseLow);
+  arf_init(coarseHigh);
+  for (Group& group : groups) {
+    if (group.reals >= 0) continue;
+    if (unknown == 1 && !anyTaken) {
+      group.reals = fmpz_poly_num_real_roots(h) - known;
+      continue;
+    }
+    std::vector<slong> order;  // the boxes meeting the axis, by their left ends
+    for (const slong i : group.members) {
+      if (arb_contains_zero(acb_imagref(boxes + i))) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](slong x, slong y) {
+      arb_get_lbound_arf(nextLow, acb_realref(boxes + x), precision);
+      arb_get_lbound_arf(nextHigh, acb_realref(boxes + y), precision);
+      return arf_cmp(nextLow, nextHigh) < 0;
+    });
+    group.reals = 0;
+    for (std::size_t t = 0; t < order.size();) {
+      arb_get_interval_arf(low, high, acb_realref(boxes + order[t]), precision);
+      std::size_t u = t + 1;
+      for (; u < order.size(); ++u) {
+        arb_get_interval_arf(nextLow, nextHigh, acb_realref(boxes + order[u]), precision);
+        if (arf_cmp(nextLow, high) > 0) break;
+        arf_max(high, high, nextHigh);
+      }
+      // Short ends keep the shifted polynomials of the count small: the interval widens to ends
+      // of `bits` bits as long as it meets no other box on the axis, whose real roots are not
+      // its own.
+      for (slong bits = 64;; bits *= 4) {
+        if (bits >= precision) {
+          group.reals += realRootsIn(h, low, high);
+          break;
+        }
+        arf_set_round(coarseLow, low, bits, ARF_RND_FLOOR);
+        arf_set_round(coarseHigh, high, bits, ARF_RND_CEIL);
+        bool clear = true;
+        for (slong j = 0; j < n && clear; ++j) {
+          if (!arb_contains_zero(acb_imagref(boxes + j))) continue;
+          if (std::find(order.begin() + static_cast<std::ptrdiff_t>(t),
+                        order.begin() + static_cast<std::ptrdiff_t>(u), j) !=
+              order.begin() + static_cast<std::ptrdiff_t>(u)) {
+            continue;
+          }
+          arb_get_interval_arf(nextLow, nextHigh, acb_realref(boxes + j), precision);
+          clear = arf_cmp(nextHigh, coarseLow) < 0 || arf_cmp(nextLow, coarseHigh) > 0;
+        }
+        if (clear) {
+          group.reals += realRootsIn(h, coarseLow, coarseHigh);
+          break;
+        }
+      }
+      t = u;
+    }
+  }
+
+  arb_t hull, size;
+  arb_init(hull);
+  arb_init(size);
+  for (Group& group : groups) {
+    const auto k = static_cast<slong>(group.members.size());
+    const acb_srcptr first = boxes + group.members[0];
+    // Cannot happen, the group being closed under conjugation; kept within its count regardless.
+    group.reals = std::clamp<slong>(group.reals, 0, k);
+    if ((k - group.reals) % 2 != 0) ++group.reals;
+    if (group.apart && group.reals == k) {  // real roots, each alone in its box
+      for (const slong i : group.members) {
+        DistinctRoot root{0.0, 0.0, true, multiplicity};
+        refineIsolated(boxes + i, h, true, precision);
+        partOf(acb_realref(boxes + i), h, true, true, kPrecisionCap, root.re);
+        found.push_back(root);
+      }
+      continue;
+    }
+    if (group.apart && k == 2 && group.reals == 0) {  // a conjugate pair, one root in each box
+      DistinctRoot root{0.0, 0.0, false, multiplicity};
+      refineIsolated(boxes + group.members[0], h, false, precision);
+      partOf(acb_realref(first), h, false, true, kPrecisionCap, root.re);
+      arb_abs(size, acb_imagref(first));
+      partOf(size, h, false, true, kPrecisionCap, root.im, false);
+      found.push_back(root);
+      continue;
+    }
+    isolated = false;
+    arb_set(hull, acb_realref(first));
+    arb_abs(size, acb_imagref(first));
+    arb_t part;
+    arb_init(part);
+    for (const slong i : group.members) {
+      arb_union(hull, hull, acb_realref(boxes + i), precision);
+      arb_abs(part, acb_imagref(boxes + i));
+      arb_union(size, size, part, precision);
+    }
+    arb_clear(part);
+    const double re =
+        arb_contains_zero(hull) ? 0.0 : arf_get_d(arb_midref(hull), ARF_RND_NEAR) + 0.0;
+    const double im = arf_get_d(arb_midref(size), ARF_RND_NEAR) + 0.0;
+    for (slong t = 0; t < group.reals; ++t) found.push_back(DistinctRoot{re, 0.0, true, multiplicity});
+    for (slong t = 0; t < (k - group.reals) / 2; ++t) {
+      found.push_back(DistinctRoot{re, im, false, multiplicity});
+    }
+  }
+  arf_clear(low);
+  arf_clear(high);
+  arf_clear(nextLow);
+  arf_clear(nextHigh);
+  arf_clear(coarseLow);
+  arf_clear(coarseHigh);
+  arb_clear(hull);
+  arb_clear(size);
+  _acb_vec_clear(boxes, n);
+  return isolated;
+}
+
+// The distinct roots of one square-free factor, every part pinned or, where the budget ends
+// first, decided from certified regions.
 void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<DistinctRoot>& out) {
   // A zero root is a factor x of its own (the factor is square-free): exact, and left out of h.
   fmpz_poly_t h;
@@ -281,14 +755,27 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   int attempt = 0;
   if (degree > 2) newtonPolygonStart(roots, h, attempt);
   std::vector<DistinctRoot> found;
-  for (slong precision = kStartPrecision; degree > 0; precision *= 2) {
-    if (!rootsAt(roots, h, precision)) {
-      // From some starting points the iteration stalls however long it runs; after two precisions
-      // without isolated roots it starts afresh from points turned elsewhere on the same circles.
-      if (degree > 2 && precision >= 4 * kStartPrecision) newtonPolygonStart(roots, h, ++attempt);
+  for (slong precision = kStartPrecision; degree > 0 && precision <= kPrecisionCap; precision *= 2) {
+    if (rootsAt(roots, h, precision)) {
+      if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
       continue;
     }
-    if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
+    if (precision >= kIsolationCap) {
+      // The clusters start afresh near their own roots at twice the precision, and again at
+      // twice that, Newton steps polishing every point; what is still a cluster at kPrecisionCap
+      // is decided from its region.
+      for (slong p = 2 * precision; p <= kPrecisionCap; p *= 2) {
+        reseedClusters(roots, h, p);
+        polishPoints(roots, h, p);
+        if (clusterRoots(roots, h, p, multiplicity, found) || p == kPrecisionCap) break;
+      }
+      break;
+    }
+    // From some starting points the iteration stalls however long it runs; after two precisions
+    // without isolated roots it starts afresh from points turned elsewhere on the same circles.
+    if (degree > 2 && precision >= 4 * kStartPrecision && attempt < kRestarts) {
+      newtonPolygonStart(roots, h, ++attempt);
+    }
   }
   _acb_vec_clear(roots, std::max<slong>(degree, 1));
   fmpz_poly_clear(h);

@@ -21,25 +21,6 @@ Wide distance(double re1, double im1, double re2, double im2) {
   return std::hypot(Wide{re1} - re2, Wide{im1} - im2);
 }
 
-// The text of one table field, a minus sign on an all-zero field read as a blank.
-std::string fieldText(std::string_view field, double value) {
-  const PictureItem items[] = {PictureItem{value}};
-  std::string text = formatPicture(field, items);
-  if (text.find_first_of("123456789") == std::string::npos) {
-    std::replace(text.begin(), text.end(), '-', ' ');
-  }
-  return text;
-}
-
-// The two number fields of the root table's row.
-constexpr std::string_view kRealField = "##########.######";
-constexpr std::string_view kImagField = "#########.######";
-
-bool imaginary(double im, double epsilon) {
-  // The bound 10 * epsilon is an intermediate of the comparison, held in the extended format.
-  return std::fabs(Wide{im}) > Wide{epsilon} * 10;
-}
-
 // Minimum-cost assignment of n rows to n columns (Hungarian method); column of each row.
 std::vector<int> assignment(const std::vector<std::vector<Wide>>& cost) {
   const int n = static_cast<int>(cost.size());
@@ -203,9 +184,7 @@ ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree) {
 }
 
 bool sameTableRow(double re1, double im1, double re2, double im2, double epsilon) {
-  return imaginary(im1, epsilon) == imaginary(im2, epsilon) &&
-         fieldText(kRealField, re1) == fieldText(kRealField, re2) &&
-         fieldText(kImagField, im1) == fieldText(kImagField, im2);
+  return rootRowFields(re1, im1, epsilon) == rootRowFields(re2, im2, epsilon);
 }
 
 namespace {

@@ -70,8 +70,8 @@ std::string exactStageFile();
 // when a part lies beyond the double range.
 ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree);
 
-// Whether two roots show the same table row: the real and the imaginary field texts (a minus sign
-// on an all-zero field aside) and the classification by 10 * epsilon.
+// Whether two roots show the same table row: the real and the imaginary field texts, minus signs
+// included, and the classification by 10 * epsilon.
 bool sameTableRow(double re1, double im1, double re2, double im2, double epsilon);
 
 // Pairs the settled Bairstow roots (slots as findRoots stores them) with the exact roots and

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kRootRowPicture =
-    "    x0##                 ##########.######       #########.###### * i";
-
 class PictureTest : public ::testing::Test {
  protected:
   static std::string format(std::string_view picture, std::vector<PictureItem> items) {
@@ -60,7 +57,7 @@ TEST_F(PictureTest, TenPositionFieldWithSixDecimals) {
       {std::numeric_limits<double>::max(), "% 179769313.486232D+%0"},
   };
   for (const FieldCase& c : cases) {
-    EXPECT_EQ(format("##########.######", {c.value}), c.text) << c.value;
+    EXPECT_EQ(format(kRealPartField, {c.value}), c.text) << c.value;
   }
 }
 
@@ -77,7 +74,7 @@ TEST_F(PictureTest, NinePositionFieldWithSixDecimals) {
       {-4e-7, blanks(7) + "-0.000000"},  // the sign is taken before rounding
   };
   for (const FieldCase& c : cases) {
-    EXPECT_EQ(format("#########.######", {c.value}), c.text) << c.value;
+    EXPECT_EQ(format(kImagPartField, {c.value}), c.text) << c.value;
   }
 }
 

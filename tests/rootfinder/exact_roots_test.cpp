@@ -390,8 +390,10 @@ TEST(SpreadCoefficients, ASplitDoubleRootBesideHugeRoots) {
 TEST(Rows, SameTableRowReadsTheShownTexts) {
   EXPECT_TRUE(sameTableRow(1.0000001, 0.0, 1.0, 0.0, kEpsilon));
   EXPECT_FALSE(sameTableRow(1.000001, 0.0, 1.0, 0.0, kEpsilon));
-  EXPECT_TRUE(sameTableRow(-1E-12, 0.0, 0.0, 0.0, kEpsilon));  // -0.000000 shows as 0.000000
-  EXPECT_TRUE(sameTableRow(1.0, -1E-9, 1.0, 0.0, kEpsilon));
+  EXPECT_FALSE(sameTableRow(-1E-12, 0.0, 0.0, 0.0, kEpsilon));  // "-0.000000" against "0.000000"
+  EXPECT_TRUE(sameTableRow(-0.0, -0.0, 0.0, 0.0, kEpsilon));
+  EXPECT_FALSE(sameTableRow(1.0, -1E-9, 1.0, 0.0, kEpsilon));  // "-0.000000" against "0.000000"
+  EXPECT_TRUE(sameTableRow(1.0, 1E-9, 1.0, 0.0, kEpsilon));
   EXPECT_FALSE(sameTableRow(1.0, 2E-8, 1.0, 0.0, kEpsilon));  // "(imaginaer)" against "(reell)"
   EXPECT_FALSE(sameTableRow(1E12, 0.0, 1.0000001E12, 0.0, kEpsilon));
 }
