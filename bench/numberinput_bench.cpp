@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "line_input.h"
 
 namespace {
 

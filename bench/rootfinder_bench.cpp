@@ -206,11 +206,11 @@ void typeDecimals(Polynomial& p, const std::vector<std::pair<std::int64_t, int>>
   for (int k = 0; k <= p.degree; ++k) {
     const auto [digits, exponent] = decimals[static_cast<std::size_t>(k)];
     if (digits == 0) {
-      p.exact[k] = ExactCoefficient{};
+      p.exact[k] = ExactNumber{};
       p.coefficients[k] = 0.0;
       continue;
     }
-    p.exact[k] = ExactCoefficient{digits, exponent};
+    p.exact[k] = ExactNumber{digits, exponent};
     const std::string decimal = std::to_string(digits) + "E" + std::to_string(exponent);
     p.coefficients[k] = std::strtod(decimal.c_str(), nullptr);
   }
@@ -301,7 +301,7 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
         for (int k = 0; k <= degree; ++k) {
           const auto digits = static_cast<std::int64_t>(c[k]);
           const std::int32_t exponent = k - degree;
-          p.exact[k] = ExactCoefficient{digits, exponent};
+          p.exact[k] = ExactNumber{digits, exponent};
           const std::string decimal = std::to_string(digits) + "e" + std::to_string(exponent);
           p.coefficients[k] = std::strtod(decimal.c_str(), nullptr);  // the nearest double
         }

@@ -26,7 +26,7 @@
 #include <curses.h>
 #endif
 
-#include "dialogue.h"
+#include "pass.h"
 #include "terminal_parts.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "key_input.h"
+#include "line_input.h"
 #include "screen_model.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console.h"
+#include "line_input.h"
 
 double inputNumber(std::string_view prompt, NumberTarget target, ExactNumber& exact) {
   for (;;) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "console.h"
+#include "line_input.h"
 
 namespace {
 

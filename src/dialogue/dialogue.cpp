@@ -1,4 +1,4 @@
-#include "dialogue.h"
+#include "pass.h"
 
 #include <string>
 #include <string_view>
@@ -56,7 +56,7 @@ void readPolynomial() {
     putText(" = ");
     ExactNumber exact;
     data.coefficients[static_cast<std::size_t>(k)] = inputNumber("", NumberTarget::Double, exact);
-    data.exactCoefficients[static_cast<std::size_t>(k)] = ExactCoefficient{exact.digits, exact.exponent};
+    data.exactCoefficients[static_cast<std::size_t>(k)] = exact;
     if (data.coefficients[static_cast<std::size_t>(data.degree)] == 0.0) {
       locate(std::nullopt, 8);
       putLine("Falsche Eingabe, hoechster Koeffizent muss > 0 sein");

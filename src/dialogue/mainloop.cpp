@@ -2,7 +2,7 @@
 #include <string>
 
 #include "console.h"
-#include "dialogue.h"
+#include "pass.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "rootfinder.h"
 
 // Degree 20 needs the working arrays Q, B and C with indices 0..21.
-constexpr int kMaxDegree = 20;
+constexpr int kMaxDegree = kArrayCapacity - 1;
 constexpr int kWorkCapacity = kMaxDegree + 2;
 
 // A factor still moving after this many passes is taken as one that never settles. Everything that
@@ -79,3 +79,7 @@ bool sameTableRow(double re1, double im1, double re2, double im2, double epsilon
 // any other root becomes the exact root's nearest double.
 void settleRoots(RealArray& rootReal, RealArray& rootImag, int degree, const ExactRootArray& exact,
                  double epsilon);
+
+// The same with every double taken as the exact value of its coefficient.
+void findRoots(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
+               const std::int16_t& degree, const double& epsilon);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "key_input.h"
+#include "line_input.h"
 #include "screen_model.h"
 #include "virtual_screen.h"
 

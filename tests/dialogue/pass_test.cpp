@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue.h"
+#include "pass.h"
 #include "key_input.h"
 #include "screen_model.h"
 #include "screen_rows.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_keys.h"
+#include "line_input.h"
 #include "screen_model.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "line_input.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "dialogue.h"
+#include "pass.h"
 #include "failures.h"
 #include "fuzz_keys.h"
 #include "screen_model.h"

@@ -262,7 +262,7 @@ TEST_P(ClusterFamily, EveryRowIsRight) {
   ExactArray exact{};
   for (int j = 0; j <= c.n; ++j) {
     const Decimal& d = decimals[static_cast<std::size_t>(j)];
-    exact[j] = ExactCoefficient{d.digits, d.exponent};
+    exact[j] = ExactNumber{d.digits, d.exponent};
     coefficients[j] = toDouble(d);
   }
   RealArray re{}, im{};
@@ -341,7 +341,7 @@ TEST_P(SignOfZero, RowsShowTheTrueSigns) {
   ExactArray exact{};
   for (int j = 0; j <= degree; ++j) {
     const Decimal& d = c.highestFirst[static_cast<std::size_t>(degree - j)];
-    exact[j] = ExactCoefficient{d.digits, d.exponent};
+    exact[j] = ExactNumber{d.digits, d.exponent};
     coefficients[j] = toDouble(d);
   }
   RealArray re{}, im{};

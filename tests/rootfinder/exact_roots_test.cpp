@@ -79,7 +79,7 @@ Built build(const std::vector<Root>& roots, int scale, long leadDigits = 1, int 
     }
     const Integer limit = static_cast<Integer>(1000000000000000000);  // 10^18
     if (digits >= limit || digits <= -limit) b.typeable = false;
-    b.exact[k] = ExactCoefficient{static_cast<std::int64_t>(digits), exponent};
+    b.exact[k] = ExactNumber{static_cast<std::int64_t>(digits), exponent};
     b.coefficients[k] = std::strtod(decimalText(digits, exponent).c_str(), nullptr);
   }
   return b;
@@ -203,7 +203,7 @@ TEST(WorkedResults, KeepTheirBitsThroughTheExactStage) {
     for (int k = 0; k <= degree; ++k) {
       const long v = c.highestFirst[static_cast<std::size_t>(degree - k)];
       coefficients[k] = static_cast<double>(v);
-      exact[k] = ExactCoefficient{v, 0};
+      exact[k] = ExactNumber{v, 0};
     }
     RealArray plainRe{}, plainIm{};
     ASSERT_EQ(bairstowRoots(coefficients, plainRe, plainIm, degree, kEpsilon, kPassCap, nullptr),
@@ -271,7 +271,7 @@ TEST(Settle, SlotsAreRegroupedIntoPairs) {
 // and 2^53 + 2, as a real root and as the real part of a complex pair.
 TEST(Ties, ARootOnAMidpointRoundsToEven) {
   struct TieCase {
-    std::vector<ExactCoefficient> lowestFirst;
+    std::vector<ExactNumber> lowestFirst;
     double re, im;  // the first root
   };
   const TieCase cases[] = {

@@ -16,7 +16,7 @@
 
 #include "numtext.h"
 #include "polynomial_from_roots.h"
-#include "rootfinder.h"
+#include "rootfinder_internal.h"
 
 namespace {
 

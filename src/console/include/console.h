@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "failures.h"
+#include "numtext.h"
 
 constexpr int kRows = 50;
 constexpr int kColumns = 80;
@@ -81,25 +82,10 @@ void switchFunctionKeyLine(bool shown);
 
 // --- Line input ----------------------------------------------------------------------------------
 
-// Reads one edited line (at most 255 characters) at the cursor; Enter accepts it, Ctrl+C breaks off
-// the program. The cursor is left where the edit position stood.
-std::string editLine();
-
 enum class NumberTarget { Integer16, Double };
 
-// A typed number exactly: digits * 10^exponent. A decimal entry keeps its (at most 18) significant
-// digits, a radix entry or a whole number its stored value (exponent 0).
-struct ExactNumber {
-  std::int64_t digits = 0;
-  std::int32_t exponent = 0;
-};
-
-// The value of a typed entry; nullopt for bad text. Overflow raises error 6 and an unsuitable type
-// mark error 13. For Integer16 the value is a whole number in -32768..32767. The double is the one
-// nearest to the exact value, which the three-argument form also gives.
-std::optional<double> parseNumber(std::string_view text, NumberTarget target);
-std::optional<double> parseNumber(std::string_view text, NumberTarget target, ExactNumber& exact);
-
 // Writes the prompt, reads a line, ends it and converts it; asks again until the entry is valid.
+// The three-argument form also gives the entry exactly: a decimal entry keeps its (at most 18)
+// significant digits, a radix entry or a whole number its stored value (exponent 0).
 double inputNumber(std::string_view prompt, NumberTarget target);
 double inputNumber(std::string_view prompt, NumberTarget target, ExactNumber& exact);

@@ -25,6 +25,13 @@ struct DecimalDigits {
   std::array<char, kMaxDigits> digits{'0'};  // decimal digit characters
 };
 
+// A number exactly as typed: digits * 10^exponent (0.1 is {1, -1}, 7% is {7, 0}). A decimal entry
+// keeps its (at most 18) significant digits, a radix entry or a whole number its stored value.
+struct ExactNumber {
+  std::int64_t digits = 0;
+  std::int32_t exponent = 0;
+};
+
 // The digits as text ("25" for 2.5).
 inline std::string_view digitText(const DecimalDigits& d) { return {d.digits.data(), d.count}; }
 

@@ -5,17 +5,15 @@
 #include <array>
 #include <cstdint>
 
+#include "numtext.h"
+
 // The polynomial and its roots live in arrays of 21 (degree 20 plus the constant term, or the
 // roots 1..20 with element 0 unused).
 constexpr int kArrayCapacity = 21;
 using RealArray = std::array<double, kArrayCapacity>;
 
-// A coefficient exactly as typed: digits * 10^exponent.
-struct ExactCoefficient {
-  std::int64_t digits = 0;
-  std::int32_t exponent = 0;
-};
-using ExactArray = std::array<ExactCoefficient, kArrayCapacity>;
+// The coefficients exactly as typed.
+using ExactArray = std::array<ExactNumber, kArrayCapacity>;
 
 // Requires 2 <= degree <= 20 and coefficients[degree] != 0; coefficients[k] is the coefficient of
 // x^k, the nearest double to exactCoefficients[k] (a coefficient stored as 0 counts as 0). Writes
@@ -26,10 +24,6 @@ using ExactArray = std::array<ExactCoefficient, kArrayCapacity>;
 void findRoots(const RealArray& coefficients, const ExactArray& exactCoefficients,
                RealArray& rootReal, RealArray& rootImag, const std::int16_t& degree,
                const double& epsilon);
-
-// The same with every double taken as the exact value of its coefficient.
-void findRoots(const RealArray& coefficients, RealArray& rootReal, RealArray& rootImag,
-               const std::int16_t& degree, const double& epsilon);
 
 // Loads the exact stage, once: its library in lib/wurzelix beside the program's bin folder (or the
 // build's own), a regular file of the program's interface version. Error 5 when it is missing or
