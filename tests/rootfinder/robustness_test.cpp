@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "failures.h"
+#include "polynomial_from_roots.h"
 #include "rootfinder.h"
 #include "rootfinder_internal.h"
 
@@ -49,15 +50,10 @@ int degreeOf(const KnownRoots& k) { return static_cast<int>(k.reals.size() + 2 *
 
 // exact: every coefficient must be an integer a double holds exactly.
 RealArray coefficientsOf(const KnownRoots& k, bool exact = true) {
-  std::vector<long double> c{1};  // lowest power first
-  auto multiply = [&](std::vector<long double> factor) {
-    std::vector<long double> product(c.size() + factor.size() - 1, 0);
-    for (std::size_t i = 0; i < c.size(); ++i)
-      for (std::size_t j = 0; j < factor.size(); ++j) product[i + j] += c[i] * factor[j];
-    c = product;
-  };
-  for (const int r : k.reals) multiply({static_cast<long double>(-r), 1});
-  for (const auto& [a, b] : k.pairs) multiply({static_cast<long double>(a * a + b * b), -2.0L * a, 1});
+  std::vector<KnownRoot> roots;
+  for (const int r : k.reals) roots.push_back(KnownRoot{static_cast<long double>(r), 0});
+  for (const auto& [a, b] : k.pairs) roots.push_back(KnownRoot{static_cast<long double>(a), static_cast<long double>(b)});
+  const std::vector<long double> c = polynomialFromRoots(roots);
   RealArray out{};
   for (std::size_t i = 0; i < c.size(); ++i) {
     if (exact) {

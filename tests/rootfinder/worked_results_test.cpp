@@ -19,7 +19,7 @@ namespace {
 constexpr double kEpsilon = 1E-9;
 
 // Coefficients written highest power first, as the user types them.
-RealArray polynomial(std::initializer_list<double> highestFirst) {
+RealArray polynomial(const std::vector<double>& highestFirst) {
   RealArray c{};
   int k = static_cast<int>(highestFirst.size()) - 1;
   for (const double v : highestFirst) c[k--] = v;
@@ -59,13 +59,6 @@ struct WorkedCase {
   bool exact;
 };
 
-RealArray fromVector(const std::vector<double>& highestFirst) {
-  RealArray c{};
-  int k = static_cast<int>(highestFirst.size()) - 1;
-  for (const double v : highestFirst) c[k--] = v;
-  return c;
-}
-
 const std::vector<WorkedCase>& workedCases() {
   static const std::vector<WorkedCase> cases = {
       {"x^2-3x+2", {1, -3, 2}, {2}, {"-3", "2"}, {{"2", "0"}, {"1", "0"}}, true},
@@ -103,7 +96,7 @@ class WorkedResults : public ::testing::TestWithParam<WorkedCase> {};
 
 TEST_P(WorkedResults, RootsPassesAndFinalFactors) {
   const WorkedCase& c = GetParam();
-  const RealArray coefficients = fromVector(c.highestFirst);
+  const RealArray coefficients = polynomial(c.highestFirst);
   const int degree = static_cast<int>(c.highestFirst.size()) - 1;
   RealArray re{}, im{};
   BairstowTrace trace;
@@ -294,7 +287,7 @@ class NoResult : public ::testing::TestWithParam<NoResultCase> {};
 
 TEST_P(NoResult, GivesTheExactRoots) {
   const NoResultCase& c = GetParam();
-  const RealArray coefficients = fromVector(c.highestFirst);
+  const RealArray coefficients = polynomial(c.highestFirst);
   const std::int16_t degree = static_cast<std::int16_t>(c.highestFirst.size() - 1);
   RealArray re{}, im{};
   EXPECT_EQ(bairstowRoots(coefficients, re, im, degree, kEpsilon, kPassCap, nullptr), c.outcome);
@@ -342,7 +335,7 @@ TEST(Failures, ARootBeyondTheDoubleRangeIsOverflow) {
   re.fill(7.5);
   im.fill(7.5);
   try {
-    findRoots(fromVector({1E-300, 1E300, 0}), re, im, 2, kEpsilon);
+    findRoots(polynomial({1E-300, 1E300, 0}), re, im, 2, kEpsilon);
     FAIL() << "no error raised";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number, kOverflow);
