@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace {
@@ -410,40 +411,126 @@ slong findGroup(std::vector<slong>& parent, slong i) {
   return i;
 }
 
-// New approximations for each cluster of `points`, a component of k >= 2 overlapping Weierstrass
-// boxes, at `precision`: c, the root of h^(k-1) near the cluster (its centre, where that
-// derivative has a simple root), by kStepsToPin Newton steps from the mean of the k points; then
-// c plus each root of the Taylor polynomial of h at c to order k, the part of h that rules near
-// c, scaled to size 1 for Arb's root finder (its own bounded iteration). From there
-// Durand-Kerner steps converge fast where the roots are farther apart than c's error, instead of
-// the bit a step they gain near a cluster.
-void reseedClusters(acb_ptr points, const fmpz_poly_t h, slong precision) {
-  const slong n = fmpz_poly_degree(h);
-  acb_ptr boxes = _acb_vec_init(n);
-  weierstrassBoxes(boxes, points, h, precision);
+// The n boxes in groups (findGroup gives a box's group): two boxes that overlap share a group,
+// and with `mirrored` also two where one overlaps the other's mirror image in the real axis,
+// which keeps a root and its conjugate together.
+std::vector<slong> groupBoxes(acb_srcptr boxes, slong n, bool mirrored) {
   std::vector<slong> parent(static_cast<std::size_t>(n));
   for (slong i = 0; i < n; ++i) parent[static_cast<std::size_t>(i)] = i;
+  acb_t mirror;
+  acb_init(mirror);
   for (slong i = 0; i < n; ++i) {
     for (slong j = i + 1; j < n; ++j) {
-      if (acb_overlaps(boxes + i, boxes + j)) {
+      if (mirrored) acb_conj(mirror, boxes + j);
+      if (acb_overlaps(boxes + i, boxes + j) || (mirrored && acb_overlaps(boxes + i, mirror))) {
         parent[static_cast<std::size_t>(findGroup(parent, j))] = findGroup(parent, i);
       }
     }
   }
-  acb_poly_t whole, derived, slope, local;
-  acb_poly_init(whole);
+  acb_clear(mirror);
+  return parent;
+}
+
+// c, the centre of the cluster `members` of `points`: the root of h^(k-1) near it, where that
+// derivative has a simple root, by kStepsToPin Newton steps from the mean of the k points.
+// `whole` is h at `precision`.
+void clusterCentre(acb_t c, acb_srcptr points, const std::vector<slong>& members,
+                   const acb_poly_t whole, slong precision) {
+  const auto k = static_cast<slong>(members.size());
+  acb_poly_t derived, slope;
   acb_poly_init(derived);
   acb_poly_init(slope);
-  acb_poly_init(local);
-  acb_poly_set_fmpz_poly(whole, h, precision);
-  acb_t c, value, step, scale;
-  acb_init(c);
+  acb_t value, step;
   acb_init(value);
   acb_init(step);
-  acb_init(scale);
+  acb_zero(c);
+  for (const slong i : members) acb_add(c, c, points + i, precision);
+  acb_div_si(c, c, k, precision);
+  acb_get_mid(c, c);
+  acb_poly_set(derived, whole);
+  for (slong d = 1; d < k; ++d) acb_poly_derivative(derived, derived, precision);
+  acb_poly_derivative(slope, derived, precision);
+  for (slong t = 0; t < kStepsToPin; ++t) {
+    acb_poly_evaluate(value, derived, c, precision);
+    acb_poly_evaluate(step, slope, c, precision);
+    if (acb_contains_zero(step)) break;
+    acb_div(step, value, step, precision);
+    acb_sub(c, c, step, precision);
+    acb_get_mid(c, c);
+  }
+  acb_clear(value);
+  acb_clear(step);
+  acb_poly_clear(derived);
+  acb_poly_clear(slope);
+}
+
+// The exponent e of t = 2^e u with 2^(e k) about |a_0 / a_k|, a_j the coefficients of the Taylor
+// polynomial `local` of order k: the roots u near size 1. False where a_0 gives no size.
+bool taylorScale(slong& exponent, const acb_poly_t local, slong k) {
   mag_t lowMag, highMag;
   mag_init(lowMag);
   mag_init(highMag);
+  acb_get_mag(lowMag, local->coeffs);
+  acb_get_mag(highMag, local->coeffs + k);
+  const bool sized = !mag_is_zero(lowMag) && mag_is_finite(lowMag);
+  if (sized) {
+    const double e = std::round((mag_get_d_log2_approx(lowMag) - mag_get_d_log2_approx(highMag)) /
+                                static_cast<double>(k));
+    exponent = static_cast<slong>(e);
+  }
+  mag_clear(lowMag);
+  mag_clear(highMag);
+  return sized;
+}
+
+// The cluster `members` of `points` anew: c plus each root of the Taylor polynomial of h at c to
+// order k, the part of h that rules near c, scaled to size 1 for Arb's root finder (its own
+// bounded iteration). The points stay where that polynomial has no degree k or no size.
+void seedFromTaylor(acb_ptr points, const std::vector<slong>& members, const acb_t c,
+                    const acb_poly_t whole, slong precision) {
+  const auto k = static_cast<slong>(members.size());
+  acb_poly_t local;
+  acb_poly_init(local);
+  acb_poly_taylor_shift(local, whole, c, precision);
+  acb_poly_truncate(local, k + 1);
+  slong exponent = 0;
+  if (local->length == k + 1 && !acb_contains_zero(local->coeffs + k) &&
+      taylorScale(exponent, local, k)) {
+    for (slong j = 0; j <= k; ++j) {
+      acb_mul_2exp_si(local->coeffs + j, local->coeffs + j, exponent * j);
+      acb_get_mid(local->coeffs + j, local->coeffs + j);
+    }
+    acb_ptr u = _acb_vec_init(k);
+    _acb_poly_find_roots(u, local->coeffs, nullptr, k + 1, 0, kStartPrecision);
+    acb_t scale;
+    acb_init(scale);
+    for (slong t = 0; t < k; ++t) {
+      const acb_ptr point = points + members[static_cast<std::size_t>(t)];
+      acb_get_mid(scale, u + t);
+      acb_mul_2exp_si(scale, scale, exponent);
+      acb_add(point, c, scale, precision);
+      acb_get_mid(point, point);
+    }
+    acb_clear(scale);
+    _acb_vec_clear(u, k);
+  }
+  acb_poly_clear(local);
+}
+
+// New approximations for each cluster of `points`, a component of k >= 2 overlapping Weierstrass
+// boxes, at `precision`: its centre c, then c plus the roots of the Taylor polynomial of h at c.
+// From there Durand-Kerner steps converge fast where the roots are farther apart than c's error,
+// instead of the bit a step they gain near a cluster.
+void reseedClusters(acb_ptr points, const fmpz_poly_t h, slong precision) {
+  const slong n = fmpz_poly_degree(h);
+  acb_ptr boxes = _acb_vec_init(n);
+  weierstrassBoxes(boxes, points, h, precision);
+  std::vector<slong> parent = groupBoxes(boxes, n, false);
+  acb_poly_t whole;
+  acb_poly_init(whole);
+  acb_poly_set_fmpz_poly(whole, h, precision);
+  acb_t c;
+  acb_init(c);
   for (slong g = 0; g < n; ++g) {
     if (findGroup(parent, g) != g) continue;
     std::vector<slong> members;
@@ -452,55 +539,11 @@ void reseedClusters(acb_ptr points, const fmpz_poly_t h, slong precision) {
     }
     const auto k = static_cast<slong>(members.size());
     if (k < 2 || k == n) continue;  // a cluster of all roots has no part of h to stand out from
-    acb_zero(c);
-    for (const slong i : members) acb_add(c, c, points + i, precision);
-    acb_div_si(c, c, k, precision);
-    acb_get_mid(c, c);
-    acb_poly_set(derived, whole);
-    for (slong d = 1; d < k; ++d) acb_poly_derivative(derived, derived, precision);
-    acb_poly_derivative(slope, derived, precision);
-    for (slong t = 0; t < kStepsToPin; ++t) {
-      acb_poly_evaluate(value, derived, c, precision);
-      acb_poly_evaluate(step, slope, c, precision);
-      if (acb_contains_zero(step)) break;
-      acb_div(step, value, step, precision);
-      acb_sub(c, c, step, precision);
-      acb_get_mid(c, c);
-    }
-    acb_poly_taylor_shift(local, whole, c, precision);
-    acb_poly_truncate(local, k + 1);
-    if (local->length != k + 1 || acb_contains_zero(local->coeffs + k)) continue;
-    // t = 2^e u with 2^(e k) about |a_0 / a_k|: the roots u near size 1.
-    acb_get_mag(lowMag, local->coeffs);
-    acb_get_mag(highMag, local->coeffs + k);
-    if (mag_is_zero(lowMag) || !mag_is_finite(lowMag)) continue;
-    const double e = std::round((mag_get_d_log2_approx(lowMag) - mag_get_d_log2_approx(highMag)) /
-                                static_cast<double>(k));
-    const auto exponent = static_cast<slong>(e);
-    for (slong j = 0; j <= k; ++j) {
-      acb_mul_2exp_si(local->coeffs + j, local->coeffs + j, exponent * j);
-      acb_get_mid(local->coeffs + j, local->coeffs + j);
-    }
-    acb_ptr u = _acb_vec_init(k);
-    _acb_poly_find_roots(u, local->coeffs, nullptr, k + 1, 0, kStartPrecision);
-    for (slong t = 0; t < k; ++t) {
-      acb_get_mid(scale, u + t);
-      acb_mul_2exp_si(scale, scale, exponent);
-      acb_add(points + members[static_cast<std::size_t>(t)], c, scale, precision);
-      acb_get_mid(points + members[static_cast<std::size_t>(t)], points + members[static_cast<std::size_t>(t)]);
-    }
-    _acb_vec_clear(u, k);
+    clusterCentre(c, points, members, whole, precision);
+    seedFromTaylor(points, members, c, whole, precision);
   }
-  mag_clear(lowMag);
-  mag_clear(highMag);
   acb_clear(c);
-  acb_clear(value);
-  acb_clear(step);
-  acb_clear(scale);
   acb_poly_clear(whole);
-  acb_poly_clear(derived);
-  acb_poly_clear(slope);
-  acb_poly_clear(local);
   _acb_vec_clear(boxes, n);
 }
 
@@ -545,53 +588,22 @@ bool imaginaryPartsRoundToZero(acb_srcptr boxes, const std::vector<slong>& membe
   return zero;
 }
 
-// The roots of h that the budget did not isolate, decided from certified regions. The Weierstrass
-// boxes of the last approximations are grouped: two boxes that overlap, or one that overlaps the
-// other's mirror image in the real axis, share a group. A group holds as many roots as it has
-// boxes, and its roots are closed under conjugation (a root's conjugate lies in a box that meets
-// the mirror image of the root's box), so it has some real roots, counted exactly (FLINT's Sturm
-// sequences: all of h's less those of the other groups, or on the real intervals of its boxes),
-// and conjugate pairs for the rest; where all imaginary parts in its boxes round to 0, real and
-// not show alike, and its roots count as real. A group of boxes apart from each other that holds real roots
-// only, or one conjugate pair, refines and pins each root as an isolated one. Any other group, a
-// cluster, shows its real roots at the nearest double of the centre of the box holding the group
-// (+0 when that box holds 0 on the real axis), imaginary part +0, and its pairs at that real part
-// with the centre of the group's range of |imaginary part|. Where every point of the group's box
-// shows one table row, each of its roots thus shows that row, its double being one of the box's
-// points; where the box straddles a row boundary, this centre is what the table shows. True when
-// no group was a cluster.
-bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong multiplicity,
-                  std::vector<DistinctRoot>& found) {
-  bool isolated = true;
-  found.clear();
-  const slong n = fmpz_poly_degree(h);
-  acb_ptr boxes = _acb_vec_init(n);
-  weierstrassBoxes(boxes, points, h, precision);
-  std::vector<slong> parent(static_cast<std::size_t>(n));
-  for (slong i = 0; i < n; ++i) parent[static_cast<std::size_t>(i)] = i;
-  acb_t mirror;
-  acb_init(mirror);
-  for (slong i = 0; i < n; ++i) {
-    for (slong j = i + 1; j < n; ++j) {
-      acb_conj(mirror, boxes + j);
-      if (acb_overlaps(boxes + i, boxes + j) || acb_overlaps(boxes + i, mirror)) {
-        parent[static_cast<std::size_t>(findGroup(parent, j))] = findGroup(parent, i);
-      }
-    }
-  }
-  acb_clear(mirror);
+// A group of Weierstrass boxes and what is known of its roots.
+struct BoxGroup {
+  std::vector<slong> members;
+  bool apart = true;   // every box a component of its own, holding one root
+  bool axis = false;   // some box meets the real axis
+  slong reals = -1;    // its real roots, -1 while not known
+  bool taken = false;  // reals taken as all its roots, not counted
+};
 
-  struct Group {
-    std::vector<slong> members;
-    bool apart = true;   // every box a component of its own, holding one root
-    bool axis = false;   // some box meets the real axis
-    slong reals = -1;    // its real roots, -1 while not known
-    bool taken = false;  // reals taken as all its roots, not counted
-  };
-  std::vector<Group> groups;
+// The groups of the n boxes, with the real roots of those that need no count.
+std::vector<BoxGroup> boxGroups(acb_srcptr boxes, slong n) {
+  std::vector<slong> parent = groupBoxes(boxes, n, true);
+  std::vector<BoxGroup> groups;
   for (slong g = 0; g < n; ++g) {
     if (findGroup(parent, g) != g) continue;
-    Group group;
+    BoxGroup group;
     for (slong i = 0; i < n; ++i) {
       if (findGroup(parent, i) != g) continue;
       for (const slong j : group.members) group.apart = group.apart && !acb_overlaps(boxes + i, boxes + j);
@@ -609,131 +621,207 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
     }
     groups.push_back(group);
   }
-  // The real roots of the one group not known yet are those of h less the others' (all counted);
-  // otherwise each group counts its own on the merged real intervals of its boxes on the axis.
-  slong known = 0;
-  slong unknown = 0;
-  bool anyTaken = false;
-  for (const Group& group : groups) {
-    if (group.reals >= 0 && !group.taken) known += group.reals;
-    if (group.reals < 0) ++unknown;
-    anyTaken = anyTaken || group.taken;
+  return groups;
+}
+
+// The real roots of h in [low, high], the merged real interval of the boxes `merged`. Short ends
+// keep the shifted polynomials of the count small: the interval widens to ends of `bits` bits as
+// long as it meets no other of the n boxes on the axis, whose real roots are not its own.
+slong realRootsWidened(const fmpz_poly_t h, acb_srcptr boxes, slong n, std::span<const slong> merged,
+                       const arf_t low, const arf_t high, slong precision) {
+  arf_t otherLow, otherHigh, coarseLow, coarseHigh;
+  arf_init(otherLow);
+  arf_init(otherHigh);
+  arf_init(coarseLow);
+  arf_init(coarseHigh);
+  slong reals = 0;
+  for (slong bits = 64;; bits *= 4) {
+    if (bits >= precision) {
+      reals = realRootsIn(h, low, high);
+      break;
+    }
+    arf_set_round(coarseLow, low, bits, ARF_RND_FLOOR);
+    arf_set_round(coarseHigh, high, bits, ARF_RND_CEIL);
+    bool clear = true;
+    for (slong j = 0; j < n && clear; ++j) {
+      if (!arb_contains_zero(acb_imagref(boxes + j))) continue;
+      if (std::find(merged.begin(), merged.end(), j) != merged.end()) continue;
+      arb_get_interval_arf(otherLow, otherHigh, acb_realref(boxes + j), precision);
+      clear = arf_cmp(otherHigh, coarseLow) < 0 || arf_cmp(otherLow, coarseHigh) > 0;
+    }
+    if (clear) {
+      reals = realRootsIn(h, coarseLow, coarseHigh);
+      break;
+    }
   }
-  arf_t low, high, nextLow, nextHigh, coarseLow, coarseHigh;
+  arf_clear(otherLow);
+  arf_clear(otherHigh);
+  arf_clear(coarseLow);
+  arf_clear(coarseHigh);
+  return reals;
+}
+
+// The real roots of one group, counted on the merged real intervals of its boxes on the axis.
+slong realRootsOfGroup(const BoxGroup& group, acb_srcptr boxes, slong n, const fmpz_poly_t h,
+                       slong precision) {
+  arf_t low, high, nextLow, nextHigh;
   arf_init(low);
   arf_init(high);
   arf_init(nextLow);
   arf_init(nextHigh);
-  arf_init(coarseLow);
-  arf_init(coarseHigh);
-  for (Group& group : groups) {
-    if (group.reals >= 0) continue;
-    if (unknown == 1 && !anyTaken) {
-      group.reals = fmpz_poly_num_real_roots(h) - known;
-      continue;
-    }
-    std::vector<slong> order;  // the boxes meeting the axis, by their left ends
-    for (const slong i : group.members) {
-      if (arb_contains_zero(acb_imagref(boxes + i))) order.push_back(i);
-    }
-    std::sort(order.begin(), order.end(), [&](slong x, slong y) {
-      arb_get_lbound_arf(nextLow, acb_realref(boxes + x), precision);
-      arb_get_lbound_arf(nextHigh, acb_realref(boxes + y), precision);
-      return arf_cmp(nextLow, nextHigh) < 0;
-    });
-    group.reals = 0;
-    for (std::size_t t = 0; t < order.size();) {
-      arb_get_interval_arf(low, high, acb_realref(boxes + order[t]), precision);
-      std::size_t u = t + 1;
-      for (; u < order.size(); ++u) {
-        arb_get_interval_arf(nextLow, nextHigh, acb_realref(boxes + order[u]), precision);
-        if (arf_cmp(nextLow, high) > 0) break;
-        arf_max(high, high, nextHigh);
-      }
-      // Short ends keep the shifted polynomials of the count small: the interval widens to ends
-      // of `bits` bits as long as it meets no other box on the axis, whose real roots are not
-      // its own.
-      for (slong bits = 64;; bits *= 4) {
-        if (bits >= precision) {
-          group.reals += realRootsIn(h, low, high);
-          break;
-        }
-        arf_set_round(coarseLow, low, bits, ARF_RND_FLOOR);
-        arf_set_round(coarseHigh, high, bits, ARF_RND_CEIL);
-        bool clear = true;
-        for (slong j = 0; j < n && clear; ++j) {
-          if (!arb_contains_zero(acb_imagref(boxes + j))) continue;
-          if (std::find(order.begin() + static_cast<std::ptrdiff_t>(t),
-                        order.begin() + static_cast<std::ptrdiff_t>(u), j) !=
-              order.begin() + static_cast<std::ptrdiff_t>(u)) {
-            continue;
-          }
-          arb_get_interval_arf(nextLow, nextHigh, acb_realref(boxes + j), precision);
-          clear = arf_cmp(nextHigh, coarseLow) < 0 || arf_cmp(nextLow, coarseHigh) > 0;
-        }
-        if (clear) {
-          group.reals += realRootsIn(h, coarseLow, coarseHigh);
-          break;
-        }
-      }
-      t = u;
-    }
+  std::vector<slong> order;  // the boxes meeting the axis, by their left ends
+  for (const slong i : group.members) {
+    if (arb_contains_zero(acb_imagref(boxes + i))) order.push_back(i);
   }
-
-  arb_t hull, size;
-  arb_init(hull);
-  arb_init(size);
-  for (Group& group : groups) {
-    const auto k = static_cast<slong>(group.members.size());
-    const acb_srcptr first = boxes + group.members[0];
-    // Cannot happen, the group being closed under conjugation; kept within its count regardless.
-    group.reals = std::clamp<slong>(group.reals, 0, k);
-    if ((k - group.reals) % 2 != 0) ++group.reals;
-    if (group.apart && group.reals == k) {  // real roots, each alone in its box
-      for (const slong i : group.members) {
-        DistinctRoot root{0.0, 0.0, true, multiplicity};
-        refineIsolated(boxes + i, h, true, precision);
-        partOf(acb_realref(boxes + i), h, true, true, kPrecisionCap, root.re);
-        found.push_back(root);
-      }
-      continue;
+  std::sort(order.begin(), order.end(), [&](slong x, slong y) {
+    arb_get_lbound_arf(nextLow, acb_realref(boxes + x), precision);
+    arb_get_lbound_arf(nextHigh, acb_realref(boxes + y), precision);
+    return arf_cmp(nextLow, nextHigh) < 0;
+  });
+  slong reals = 0;
+  for (std::size_t t = 0; t < order.size();) {
+    arb_get_interval_arf(low, high, acb_realref(boxes + order[t]), precision);
+    std::size_t u = t + 1;
+    for (; u < order.size(); ++u) {
+      arb_get_interval_arf(nextLow, nextHigh, acb_realref(boxes + order[u]), precision);
+      if (arf_cmp(nextLow, high) > 0) break;
+      arf_max(high, high, nextHigh);
     }
-    if (group.apart && k == 2 && group.reals == 0) {  // a conjugate pair, one root in each box
-      DistinctRoot root{0.0, 0.0, false, multiplicity};
-      refineIsolated(boxes + group.members[0], h, false, precision);
-      partOf(acb_realref(first), h, false, true, kPrecisionCap, root.re);
-      arb_abs(size, acb_imagref(first));
-      partOf(size, h, false, true, kPrecisionCap, root.im, false);
-      found.push_back(root);
-      continue;
-    }
-    isolated = false;
-    arb_set(hull, acb_realref(first));
-    arb_abs(size, acb_imagref(first));
-    arb_t part;
-    arb_init(part);
-    for (const slong i : group.members) {
-      arb_union(hull, hull, acb_realref(boxes + i), precision);
-      arb_abs(part, acb_imagref(boxes + i));
-      arb_union(size, size, part, precision);
-    }
-    arb_clear(part);
-    const double re =
-        arb_contains_zero(hull) ? 0.0 : arf_get_d(arb_midref(hull), ARF_RND_NEAR) + 0.0;
-    const double im = arf_get_d(arb_midref(size), ARF_RND_NEAR) + 0.0;
-    for (slong t = 0; t < group.reals; ++t) found.push_back(DistinctRoot{re, 0.0, true, multiplicity});
-    for (slong t = 0; t < (k - group.reals) / 2; ++t) {
-      found.push_back(DistinctRoot{re, im, false, multiplicity});
-    }
+    const std::span<const slong> merged(order.data() + t, u - t);
+    reals += realRootsWidened(h, boxes, n, merged, low, high, precision);
+    t = u;
   }
   arf_clear(low);
   arf_clear(high);
   arf_clear(nextLow);
   arf_clear(nextHigh);
-  arf_clear(coarseLow);
-  arf_clear(coarseHigh);
+  return reals;
+}
+
+// The real roots of the groups not known yet. Those of the one such group are h's less the
+// others' (all counted); otherwise each group counts its own.
+void countRealRoots(std::vector<BoxGroup>& groups, acb_srcptr boxes, slong n, const fmpz_poly_t h,
+                    slong precision) {
+  slong known = 0;
+  slong unknown = 0;
+  bool anyTaken = false;
+  for (const BoxGroup& group : groups) {
+    if (group.reals >= 0 && !group.taken) known += group.reals;
+    if (group.reals < 0) ++unknown;
+    anyTaken = anyTaken || group.taken;
+  }
+  for (BoxGroup& group : groups) {
+    if (group.reals >= 0) continue;
+    if (unknown == 1 && !anyTaken) {
+      group.reals = fmpz_poly_num_real_roots(h) - known;
+      continue;
+    }
+    group.reals = realRootsOfGroup(group, boxes, n, h, precision);
+  }
+}
+
+// Real roots each alone in its box, refined and pinned as isolated ones.
+void apartRealRoots(acb_ptr boxes, const BoxGroup& group, const fmpz_poly_t h, slong precision,
+                    slong multiplicity, std::vector<DistinctRoot>& found) {
+  for (const slong i : group.members) {
+    DistinctRoot root{0.0, 0.0, true, multiplicity};
+    refineIsolated(boxes + i, h, true, precision);
+    partOf(acb_realref(boxes + i), h, true, true, kPrecisionCap, root.re);
+    found.push_back(root);
+  }
+}
+
+// A conjugate pair, one root in each box: the root in `box` refined and pinned as an isolated
+// one, standing for its conjugate too.
+void apartConjugatePair(acb_ptr box, const fmpz_poly_t h, slong precision, slong multiplicity,
+                        std::vector<DistinctRoot>& found) {
+  arb_t size;
+  arb_init(size);
+  DistinctRoot root{0.0, 0.0, false, multiplicity};
+  refineIsolated(box, h, false, precision);
+  partOf(acb_realref(box), h, false, true, kPrecisionCap, root.re);
+  arb_abs(size, acb_imagref(box));
+  partOf(size, h, false, true, kPrecisionCap, root.im, false);
+  found.push_back(root);
+  arb_clear(size);
+}
+
+// A cluster's roots from its region: the real ones at the nearest double of the centre of the
+// box holding the group (+0 when that box holds 0 on the real axis), imaginary part +0, and its
+// pairs at that real part with the centre of the group's range of |imaginary part|.
+void clusterRegionRoots(acb_srcptr boxes, const BoxGroup& group, slong precision,
+                        slong multiplicity, std::vector<DistinctRoot>& found) {
+  const auto k = static_cast<slong>(group.members.size());
+  const acb_srcptr first = boxes + group.members[0];
+  arb_t hull, size, part;
+  arb_init(hull);
+  arb_init(size);
+  arb_init(part);
+  arb_set(hull, acb_realref(first));
+  arb_abs(size, acb_imagref(first));
+  for (const slong i : group.members) {
+    arb_union(hull, hull, acb_realref(boxes + i), precision);
+    arb_abs(part, acb_imagref(boxes + i));
+    arb_union(size, size, part, precision);
+  }
+  const double re =
+      arb_contains_zero(hull) ? 0.0 : arf_get_d(arb_midref(hull), ARF_RND_NEAR) + 0.0;
+  const double im = arf_get_d(arb_midref(size), ARF_RND_NEAR) + 0.0;
   arb_clear(hull);
   arb_clear(size);
+  arb_clear(part);
+  for (slong t = 0; t < group.reals; ++t) found.push_back(DistinctRoot{re, 0.0, true, multiplicity});
+  for (slong t = 0; t < (k - group.reals) / 2; ++t) {
+    found.push_back(DistinctRoot{re, im, false, multiplicity});
+  }
+}
+
+// The roots of one group into `found`; false for a cluster, whose roots stay unisolated.
+bool groupRoots(acb_ptr boxes, BoxGroup& group, const fmpz_poly_t h, slong precision,
+                slong multiplicity, std::vector<DistinctRoot>& found) {
+  const auto k = static_cast<slong>(group.members.size());
+  // Cannot happen, the group being closed under conjugation; kept within its count regardless.
+  group.reals = std::clamp<slong>(group.reals, 0, k);
+  if ((k - group.reals) % 2 != 0) ++group.reals;
+  if (group.apart && group.reals == k) {
+    apartRealRoots(boxes, group, h, precision, multiplicity, found);
+    return true;
+  }
+  if (group.apart && k == 2 && group.reals == 0) {
+    apartConjugatePair(boxes + group.members[0], h, precision, multiplicity, found);
+    return true;
+  }
+  clusterRegionRoots(boxes, group, precision, multiplicity, found);
+  return false;
+}
+
+// The roots of h that the budget did not isolate, decided from certified regions. The Weierstrass
+// boxes of the last approximations are grouped: two boxes that overlap, or one that overlaps the
+// other's mirror image in the real axis, share a group. A group holds as many roots as it has
+// boxes, and its roots are closed under conjugation (a root's conjugate lies in a box that meets
+// the mirror image of the root's box), so it has some real roots, counted exactly (FLINT's Sturm
+// sequences: all of h's less those of the other groups, or on the real intervals of its boxes),
+// and conjugate pairs for the rest; where all imaginary parts in its boxes round to 0, real and
+// not show alike, and its roots count as real. A group of boxes apart from each other that holds real roots
+// only, or one conjugate pair, refines and pins each root as an isolated one. Any other group, a
+// cluster, shows its real roots at the nearest double of the centre of the box holding the group
+// (+0 when that box holds 0 on the real axis), imaginary part +0, and its pairs at that real part
+// with the centre of the group's range of |imaginary part|. Where every point of the group's box
+// shows one table row, each of its roots thus shows that row, its double being one of the box's
+// points; where the box straddles a row boundary, this centre is what the table shows. True when
+// no group was a cluster.
+bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong multiplicity,
+                  std::vector<DistinctRoot>& found) {
+  found.clear();
+  const slong n = fmpz_poly_degree(h);
+  acb_ptr boxes = _acb_vec_init(n);
+  weierstrassBoxes(boxes, points, h, precision);
+  std::vector<BoxGroup> groups = boxGroups(boxes, n);
+  countRealRoots(groups, boxes, n, h, precision);
+  bool isolated = true;
+  for (BoxGroup& group : groups) {
+    isolated = groupRoots(boxes, group, h, precision, multiplicity, found) && isolated;
+  }
   _acb_vec_clear(boxes, n);
   return isolated;
 }
