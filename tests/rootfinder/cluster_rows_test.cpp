@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "numtext.h"
+#include "root_rows.h"
 #include "rootfinder.h"
 
 namespace {
@@ -225,31 +226,9 @@ std::vector<Reference> referenceRoots(const FamilyCase& c, mpfr_prec_t bits) {
 // Each reference root has its own shown root with the same row.
 ::testing::AssertionResult rowsRight(const std::vector<Reference>& reference, const RealArray& re,
                                      const RealArray& im, int degree) {
-  std::vector<bool> used(static_cast<std::size_t>(degree) + 1, false);
-  for (const Reference& r : reference) {
-    const RootRowFields want = rootRowFields(r.re, r.im, kEpsilon);
-    int found = 0;
-    for (int j = 1; j <= degree && found == 0; ++j) {
-      if (!used[static_cast<std::size_t>(j)] && rootRowFields(re[j], im[j], kEpsilon) == want) found = j;
-    }
-    if (found == 0) {
-      std::string shown;
-      for (int j = 1; j <= degree; ++j) {
-        const RootRowFields f = rootRowFields(re[j], im[j], kEpsilon);
-        shown += "\n  " + f.real + " " + f.imag + " " + std::string(f.classification);
-      }
-      std::string wanted;
-      for (const Reference& w : reference) {
-        const RootRowFields f = rootRowFields(w.re, w.im, kEpsilon);
-        wanted += "\n  " + f.real + " " + f.imag + " " + std::string(f.classification);
-      }
-      return ::testing::AssertionFailure() << "no row shows " << want.real << " " << want.imag
-                                           << " " << want.classification << "; shown:" << shown
-                                           << "\ntrue:" << wanted;
-    }
-    used[static_cast<std::size_t>(found)] = true;
-  }
-  return ::testing::AssertionSuccess();
+  std::vector<std::pair<double, double>> truth;
+  for (const Reference& r : reference) truth.emplace_back(r.re, r.im);
+  return showsTheTrueRows(truth, re, im, degree, kEpsilon);
 }
 
 class ClusterFamily : public ::testing::TestWithParam<FamilyCase> {};

@@ -16,6 +16,7 @@
 
 #include "failures.h"
 #include "rootfinder.h"
+#include "root_rows.h"
 #include "rootfinder_internal.h"
 
 namespace {
@@ -114,17 +115,8 @@ Solved solve(const Built& b) {
 // imaginary part first) or two real roots (the larger first).
 ::testing::AssertionResult rowsRight(const std::vector<std::pair<double, double>>& known,
                                      const Solved& s, int degree) {
-  std::vector<bool> used(degree + 1, false);
-  for (const auto& [re, im] : known) {
-    int found = 0;
-    for (int k = 1; k <= degree && found == 0; ++k) {
-      if (!used[k] && sameTableRow(s.re[k], s.im[k], re, im, kEpsilon)) found = k;
-    }
-    if (found == 0) {
-      return ::testing::AssertionFailure() << "no row shows " << re << " + " << im << " i";
-    }
-    used[found] = true;
-  }
+  const ::testing::AssertionResult rows = showsTheTrueRows(known, s.re, s.im, degree, kEpsilon);
+  if (!rows) return rows;
   for (int k = 1; k + 1 <= degree - degree % 2; k += 2) {
     const bool conjugatePair = s.im[k] > 0 && s.re[k + 1] == s.re[k] && s.im[k + 1] == -s.im[k];
     const bool realPair = s.im[k] == 0 && s.im[k + 1] == 0 && s.re[k] >= s.re[k + 1];

@@ -16,6 +16,7 @@
 
 #include "numtext.h"
 #include "polynomial_from_roots.h"
+#include "root_rows.h"
 #include "rootfinder_internal.h"
 
 namespace {
@@ -43,25 +44,7 @@ const std::vector<ReferenceRow>& referenceTable() {
 
 void PrintTo(const ReferenceRow& row, std::ostream* out) { *out << row.name; }
 
-// The texts of one root table row: both parts through the table's fields and the classification,
-// which compares the magnitude of the imaginary part with 10 * epsilon in the extended format.
-std::string rowText(double re, double im) {
-  const std::array<PictureItem, 1> real{PictureItem{re}};
-  const std::array<PictureItem, 1> imaginary{PictureItem{im}};
-  const long double bound = static_cast<long double>(kEpsilon) * 10;
-  return formatPicture("##########.######", real) + " " + formatPicture("#########.######", imaginary) + " * i " +
-         (std::fabs(static_cast<long double>(im)) > bound ? "(imaginaer)" : "(reell)");
-}
-
 double nearestDouble(const char* text) { return std::strtod(text, nullptr); }
-
-// The rows, sorted, one a line: two lists that agree show the same rows as often.
-std::string sortedRows(std::vector<std::string> rows) {
-  std::sort(rows.begin(), rows.end());
-  std::string text;
-  for (const std::string& row : rows) text += row + "\n";
-  return text;
-}
 
 void expectTheTrueRows(const ReferenceRow& row) {
   const int degree = static_cast<int>(row.highestFirst.size()) - 1;
@@ -74,15 +57,13 @@ void expectTheTrueRows(const ReferenceRow& row) {
   RealArray im{};
   findRoots(coefficients, re, im, static_cast<std::int16_t>(degree), kEpsilon);
 
-  std::vector<std::string> shown;
   for (int k = 1; k <= degree; ++k) {
     const auto slot = static_cast<std::size_t>(k);
     ASSERT_TRUE(std::isfinite(re[slot]) && std::isfinite(im[slot])) << "root " << k;
-    shown.push_back(rowText(re[slot], im[slot]));
   }
-  std::vector<std::string> truth;
-  for (const TrueRoot& root : row.roots) truth.push_back(rowText(nearestDouble(root.re), nearestDouble(root.im)));
-  EXPECT_EQ(sortedRows(shown), sortedRows(truth)) << "in the diff, - marks a row of a root found, + a row of a true root";
+  std::vector<std::pair<double, double>> truth;
+  for (const TrueRoot& root : row.roots) truth.emplace_back(nearestDouble(root.re), nearestDouble(root.im));
+  EXPECT_TRUE(showsTheTrueRows(truth, re, im, degree, kEpsilon));
 }
 
 // The table itself: the product of its true roots, rounded to the extended format, gives back the

@@ -15,6 +15,7 @@
 
 #include "failures.h"
 #include "polynomial_from_roots.h"
+#include "root_rows.h"
 #include "rootfinder.h"
 #include "rootfinder_internal.h"
 
@@ -134,18 +135,9 @@ struct Solved {
 
 // Every root, taken as the double nearest to it, has a computed root that shows its table row.
 void expectRowsOf(const std::vector<Complex>& roots, const RealArray& re, const RealArray& im) {
-  const int n = static_cast<int>(roots.size());
-  std::vector<bool> used(n + 1, false);
-  for (const Complex& z : roots) {
-    const double zr = static_cast<double>(z.real());
-    const double zi = static_cast<double>(z.imag());
-    int found = 0;
-    for (int k = 1; k <= n && found == 0; ++k) {
-      if (!used[k] && sameTableRow(re[k], im[k], zr, zi, kEpsilon)) found = k;
-    }
-    EXPECT_NE(found, 0) << "no row shows the root " << zr << " + " << zi << " i";
-    used[found] = true;
-  }
+  std::vector<std::pair<double, double>> truth;
+  for (const Complex& z : roots) truth.emplace_back(static_cast<double>(z.real()), static_cast<double>(z.imag()));
+  EXPECT_TRUE(showsTheTrueRows(truth, re, im, static_cast<int>(roots.size()), kEpsilon));
 }
 
 // The exact roots of a polynomial of doubles, as the exact stage gives them.
