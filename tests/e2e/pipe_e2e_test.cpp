@@ -210,4 +210,32 @@ TEST(PipedRoots, TheRootsAreThoseOfTheDigitsTyped) {
   }
 }
 
+// What a user tries first, typed through a pipe: a decimal comma is asked for again and the point
+// then taken; a cubic whose factor never settles still shows its three roots.
+TEST(PipedRoots, FirstTriesShowTheirRows) {
+  struct FirstTry {
+    const char* input;
+    int corrections;  // "Korrigieren Sie die Eingabe" shown
+    const char* echo;
+    std::vector<std::string> rows;
+  };
+  const FirstTry cases[] = {
+      {"2\n1,5\n1.5\n-3\n2\n", 1, "y = 1.5x^2 -3x +2",
+       {"x0 1 (imaginaer)              1.000000               0.577350 * i",
+        "x0 2 (imaginaer)              1.000000              -0.577350 * i"}},
+      {"3\n1\n0\n-1\n1\n", 0, "y = x^3 -x +1",
+       {"x0 1 (imaginaer)              0.662359               0.562280 * i",
+        "x0 2 (imaginaer)              0.662359              -0.562280 * i",
+        "x0 3 (reell)                 -1.324718               0.000000 * i"}},
+  };
+  for (const FirstTry& c : cases) {
+    const PipedRun run = runPiped(c.input);
+    ASSERT_FALSE(run.timedOut) << c.input;
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(occurrences(run.output, "Korrigieren Sie die Eingabe"), c.corrections) << run.output;
+    EXPECT_EQ(occurrences(run.output, c.echo), 1) << run.output;
+    for (const std::string& row : c.rows) EXPECT_EQ(occurrences(run.output, row), 1) << row << "\n" << run.output;
+  }
+}
+
 }  // namespace
