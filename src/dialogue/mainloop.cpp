@@ -60,16 +60,13 @@ void runProgram() {
   DialogueData& data = dialogueData();
   setTextMode(kColumns, kRows);
   int questionRow = 0;
-  bool stageLoaded = false;
+  // The first frame stands before FLINT and Arb are loaded, and a stage that cannot be loaded ends
+  // the program before anything is typed. The pass then draws the same frame: nothing more is sent.
+  drawFrame();
+  showScreen();
+  loadExactStage();
   do {
     drawFrame();
-    if (!stageLoaded) {
-      // The first frame stands before FLINT and Arb are loaded, and a stage that cannot be loaded
-      // ends the program before anything is typed; every answer then comes without the loader.
-      showScreen();
-      loadExactStage();
-      stageLoaded = true;
-    }
     readPolynomial();
     data.epsilon = 1E-9;
     echoPolynomial();

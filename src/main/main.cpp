@@ -48,7 +48,7 @@ std::optional<int> statusForArguments(int argc, char** argv) {
   if (argc == 2 && (first == "--help" || first == "--version")) {
     const bool written = first == "--help" ? writeOut(kUsageText) : writeOut("wurzelix " WURZELIX_VERSION "\n");
     if (written) return 0;
-    std::fprintf(stderr, "wurzelix: Schreibfehler: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "wurzelix: standard output: %s\n", std::strerror(errno));  // as the program says it
     return kOutputFailedExitStatus;
   }
   const bool knownFirst = first == "--help" || first == "--version";
