@@ -172,9 +172,8 @@ ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree
 }
 
 ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree) {
-  static const ExactRootsFunction stage = exactStageRoots();
   ExactRootArray roots{};
-  if (stage(coefficients.data(), degree, roots.data()) < 0) raiseRunError(kOverflow);
+  if (exactStageRoots()(coefficients.data(), degree, roots.data()) < 0) raiseRunError(kOverflow);
   for (int k = 0; k < degree; ++k) {
     if (!(std::fabs(roots[k].re) <= DBL_MAX) || !(std::fabs(roots[k].im) <= DBL_MAX)) {
       raiseRunError(kOverflow);

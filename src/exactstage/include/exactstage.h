@@ -3,7 +3,9 @@
 // path right after the first frame is shown, so that the frame never waits for those libraries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 extern "C" {
 
@@ -46,6 +48,19 @@ void wurzelixExactStageStart(ExactStageFailure outOfMemory);
 
 // The version of the interface above (2: the version and the start function added).
 inline constexpr int kExactStageInterfaceVersion = 2;
+// The layout of the structs the version stands for (sizes, offsets, member types): a change here
+// must bump the version.
+static_assert(sizeof(ExactStageCoefficient) == 16 && offsetof(ExactStageCoefficient, significand) == 0 &&
+              offsetof(ExactStageCoefficient, decimalExponent) == 8 &&
+              offsetof(ExactStageCoefficient, binaryExponent) == 12);
+static_assert(std::is_same_v<decltype(ExactStageCoefficient::significand), std::int64_t> &&
+              std::is_same_v<decltype(ExactStageCoefficient::decimalExponent), std::int32_t> &&
+              std::is_same_v<decltype(ExactStageCoefficient::binaryExponent), std::int32_t>);
+static_assert(sizeof(ExactStageRoot) == 24 && offsetof(ExactStageRoot, re) == 0 &&
+              offsetof(ExactStageRoot, im) == 8 && offsetof(ExactStageRoot, real) == 16);
+static_assert(std::is_same_v<decltype(ExactStageRoot::re), double> &&
+              std::is_same_v<decltype(ExactStageRoot::im), double> &&
+              std::is_same_v<decltype(ExactStageRoot::real), int>);
 
 // The stage's file and its symbols.
 inline constexpr const char* kExactStageLibrary = "libwurzelix-exact.so";
