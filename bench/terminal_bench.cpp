@@ -27,6 +27,7 @@
 #endif
 
 #include "pass.h"
+#include "screen_model.h"
 #include "terminal_parts.h"
 
 namespace {

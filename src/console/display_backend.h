@@ -1,58 +1,29 @@
-// The hooks of the display backend (terminal.cpp): what the rest of the console asks of the
-// terminal or the stream it shows the screen on.
+// The console's calls to the display it is shown on (display.cpp): each goes to the hook of the
+// display given to startConsole; before that (and in tests) nothing is shown, no key comes from
+// anywhere but a script and nothing is written.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "key_input.h"
+#include "console_display.h"
 
-enum class DisplayKind : std::uint8_t {
-  None,      // tests: nothing is shown, keys are scripted
-  Terminal,  // standard input and output are terminals
-  Stream,    // otherwise: screen dumps as text on standard output
-};
+// From now on the console is shown on `display`.
+void showConsoleOn(const ConsoleDisplay& display);
 
 DisplayKind displayKind();
 
-// Chooses the display from standard input and output and takes the terminal over where there is one.
-void startDisplay();
-
-// Asks for the 80 x 50 screen; false when the display cannot give it (error 5 follows).
+// The hooks of the display, as console_display.h describes them.
 bool provideTextMode();
-
-// Brings the terminal up to date with the screen state (only changed cells are sent).
 void presentScreen();
-
-// Stream display: writes the whole screen as 50 lines of text without trailing blanks, in the
-// locale's character set (the full block as "#" outside UTF-8).
 void dumpScreen();
-
-// Waits for input and appends the keys it gives; false at the end of input.
 bool readKeysFromDisplay(std::vector<Key>& keys);
-
-// Drops the input the terminal holds and has not yet given as keys.
 void discardDisplayInput();
-
-// Standard input is a terminal (keys are decoded from its sequences).
 bool inputIsTerminal();
-
-// Code page 437 text in the character set of the display (the locale's).
 std::string textForDisplay(std::string_view cp437);
-
-// Writes text to standard output after the terminal has been given back.
 void writeAfterRestore(std::string_view text);
-
-// Writes text to standard error (after the terminal has been given back).
 void writeErrorText(std::string_view text);
-
-// Sounds the terminal's bell.
 void displayBell();
-
-// Gives the terminal back as it was found; idempotent, async-signal-safe parts only.
 void stopDisplay();
-
-// True when standard input and standard output are both the terminal.
 bool inputAndOutputAreTerminal();

@@ -6,7 +6,6 @@
 #include "display_backend.h"
 #include "key_input.h"
 #include "screen_model.h"
-#include "terminal_parts.h"
 
 void resetConsole() { consoleState() = ConsoleState{}; }
 
@@ -22,7 +21,7 @@ void setTextMode(int columns, int rows) {
   screen.textModeSet = true;
 }
 
-void startConsole() { startDisplay(); }
+void startConsole(const ConsoleDisplay& display) { showConsoleOn(display); }
 
 void showScreen() { presentScreen(); }
 

@@ -3,6 +3,7 @@
 
 #include "console.h"
 #include "pass.h"
+#include "terminal.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ static_assert(kContinuationPrompt.size() == 63);
 
 }  // namespace
 
-void startProgram() { startConsole(); }
+void startProgram() { startConsole(startTerminal()); }
 
 void endProgram() { endConsole(); }
 

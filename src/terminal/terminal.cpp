@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display_backend.h"
+#include "console_display.h"
+#include "terminal.h"
 #include "terminal_parts.h"
 #include "terminal_signals.h"
 
@@ -287,8 +288,6 @@ bool collectStreamKeys(std::vector<Key>& keys) {
 
 bool keyEndsWait(const Key& key) { return key == characterKey(27) || key == characterKey(3); }
 
-}  // namespace
-
 // --- The hooks -----------------------------------------------------------------------------------
 
 DisplayKind displayKind() { return backend.kind; }
@@ -392,7 +391,7 @@ ConsoleState shiftedUp(const ConsoleState& screen, int offset) {
 void presentScreen() {
   if (backend.kind != DisplayKind::Terminal || backend.outputBroken || !restore.taken) return;
   takeSignalNews();
-  const ConsoleState& screen = consoleState();
+  const ConsoleState& screen = shownScreen();
   // The report and the key prompt at the end after a failure must be seen: a window too small for
   // the screen shows as much of it as fits, down to the cursor, instead of its message.
   if (tooSmall() && screen.textModeSet && !screen.endingAfterFailure) {
@@ -434,7 +433,7 @@ void presentScreen() {
 void dumpScreen() {
   if (backend.kind != DisplayKind::Stream || backend.outputBroken) return;
   std::string text;
-  for (const auto& row : consoleState().cells) {
+  for (const auto& row : shownScreen().cells) {
     ShownRow shown;
     showRow(row, backend.charset, false, shown);
     std::size_t length = shown.size();
@@ -495,3 +494,26 @@ void displayBell() {
 void stopDisplay() { leaveTerminal(); }
 
 bool inputAndOutputAreTerminal() { return backend.kind == DisplayKind::Terminal; }
+
+constexpr ConsoleDisplay kTerminalDisplay{
+    .kind = displayKind,
+    .provideTextMode = provideTextMode,
+    .presentScreen = presentScreen,
+    .dumpScreen = dumpScreen,
+    .readKeys = readKeysFromDisplay,
+    .discardInput = discardDisplayInput,
+    .inputIsTerminal = inputIsTerminal,
+    .textForDisplay = textForDisplay,
+    .writeAfterRestore = writeAfterRestore,
+    .writeErrorText = writeErrorText,
+    .bell = displayBell,
+    .stop = stopDisplay,
+    .inputAndOutputAreTerminal = inputAndOutputAreTerminal,
+};
+
+}  // namespace
+
+const ConsoleDisplay& startTerminal() {
+  startDisplay();
+  return kTerminalDisplay;
+}

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "key_input.h"
+#include "terminal_parts.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console.h"
+#include "terminal.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ int descend(int depth) {
 }  // namespace
 
 int main() {
-  startConsole();
+  startConsole(startTerminal());
   setTextMode(80, 50);
   putText("bereit");
   const std::string key = readKey();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "key_input.h"  // what readKey makes of a decoded key
 #include "key_text.h"
 #include "terminal_parts.h"
 

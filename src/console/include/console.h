@@ -19,9 +19,13 @@ constexpr std::size_t kMaxEntryLength = 255;
 
 // --- Starting and ending -------------------------------------------------------------------------
 
-// Takes over the display: the terminal when standard input and output are both terminals, else the
-// plain stream form. Records what it found so that endConsole can give it back.
-void startConsole();
+// What the console is shown on and takes its keys from: a display backend (console_display.h), the
+// terminal's in the program. The console itself does no I/O.
+struct ConsoleDisplay;
+
+// Shows the console on `display` from now on; endConsole gives it back. Before this nothing is
+// shown and keys come only from a script (the tests).
+void startConsole(const ConsoleDisplay& display);
 
 // Gives the display back as it was found (idempotent; every way out calls it).
 void endConsole();
