@@ -1,5 +1,7 @@
 // Picture formatting: numbers written through a template whose runs of special characters mark
 // fields; every other character is written as it stands. The caller writes the text it makes.
+// The scan knows every field kind, so that the same characters are taken as fields or as literals;
+// only plain numeric fields (#, a point, decimals) are filled, the program's only kind.
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,22 +20,16 @@ constexpr std::size_t kFieldTextCapacity = 48;
 
 enum class FieldKind : std::uint8_t { Numeric, Text };
 
-// What the scan found for one field.
+// What the scan found for one field (text fields: !, &, backslashes with blanks between).
 struct FieldDescription {
   FieldKind kind = FieldKind::Numeric;
   // Numeric fields:
   int integerPositions = 0;  // I: # before the point, plus commas, **, $$ and a leading +
   bool hasPoint = false;
   int decimals = 0;          // F: # after the point
-  bool commas = false;       // group the integer digits by threes
-  bool starFill = false;     // ** : unused positions show *
-  bool dollar = false;       // $$ : a $ right before the digits
-  bool leadingPlus = false;  // + before the field: the sign is always written
-  bool trailingMinus = false;
-  bool trailingPlus = false;
-  int exponentDigits = 0;    // 2 for ^^^^, 3 for ^^^^^, 0 for the fixed form
-  // Text fields: 1 for !, n + 2 for backslashes with n blanks between, 0 for & (the whole text).
-  int textWidth = 0;
+  // Commas, **, $$, a leading or trailing sign or the exponent form ^^^^: a kind the program never
+  // fills, and an item for it is a wrong call (error 5, as for a template without a field).
+  bool flagged = false;
 };
 
 // The scan state of one formatPicture call.
@@ -74,32 +70,28 @@ FieldDescription readNumericField(PictureScan& scan) {
   const std::string_view s = scan.picture;
   std::size_t& i = scan.position;
   FieldDescription f;
-  if (at(s, i) == '+') {
-    f.leadingPlus = true;
+  const bool leadingPlus = at(s, i) == '+';
+  if (leadingPlus) {
+    f.flagged = true;
     ++f.integerPositions;
     ++i;
   }
-  if (startsWith(s, i, "**")) {
-    f.starFill = true;
-    f.integerPositions += 2;
-    i += 2;
-    if (at(s, i) == '$') {
-      f.dollar = true;
-      ++f.integerPositions;
-      ++i;
-    }
-  } else if (startsWith(s, i, "$$")) {
-    f.dollar = true;
+  bool anyPosition = false;  // a comma is a position only behind another
+  if (startsWith(s, i, "**$")) {
+    f.flagged = anyPosition = true;
+    f.integerPositions += 3;
+    i += 3;
+  } else if (startsWith(s, i, "**") || startsWith(s, i, "$$")) {
+    f.flagged = anyPosition = true;
     f.integerPositions += 2;
     i += 2;
   }
-  bool anyPosition = f.starFill || f.dollar;
   for (;; ++i) {
     const char c = at(s, i);
     if (c == '#') {
       anyPosition = true;
     } else if (c == ',' && anyPosition) {
-      f.commas = true;
+      f.flagged = true;
     } else {
       break;
     }
@@ -110,17 +102,14 @@ FieldDescription readNumericField(PictureScan& scan) {
     for (++i; at(s, i) == '#'; ++i) ++f.decimals;
   }
   if (startsWith(s, i, "^^^^^")) {
-    f.exponentDigits = 3;
+    f.flagged = true;
     i += 5;
   } else if (startsWith(s, i, "^^^^")) {
-    f.exponentDigits = 2;
+    f.flagged = true;
     i += 4;
   }
-  if (at(s, i) == '-') {
-    f.trailingMinus = true;
-    ++i;
-  } else if (at(s, i) == '+' && !f.leadingPlus) {
-    f.trailingPlus = true;
+  if (at(s, i) == '-' || (at(s, i) == '+' && !leadingPlus)) {
+    f.flagged = true;
     ++i;
   }
   if (f.integerPositions + (f.hasPoint ? 1 : 0) + f.decimals > kMaxFieldLength) {
@@ -142,12 +131,12 @@ void scanToField(PictureScan& scan) {
       return;
     }
     if (c == '!' || c == '&') {
-      scan.waiting = FieldDescription{.kind = FieldKind::Text, .textWidth = c == '!' ? 1 : 0};
+      scan.waiting = FieldDescription{.kind = FieldKind::Text};
       ++scan.position;
       return;
     }
     if (const std::size_t length = backslashFieldLength(s, i); length != 0) {
-      scan.waiting = FieldDescription{.kind = FieldKind::Text, .textWidth = static_cast<int>(length)};
+      scan.waiting = FieldDescription{.kind = FieldKind::Text};
       scan.position += length;
       return;
     }
@@ -168,42 +157,19 @@ char digitAt(const DecimalDigits& d, int i) {
   return i >= 0 && i < d.count ? d.digits[static_cast<std::size_t>(i)] : '0';
 }
 
-// The sign in front of the digits: always with a leading +; none with a trailing sign; else a
-// minus for a negative number and, where `positiveBlank`, a blank for any other.
-void putFrontSign(const FieldDescription& f, bool negative, bool positiveBlank, FieldText& out) {
-  if (f.leadingPlus) {
-    out.put(negative ? '-' : '+');
-  } else if (!f.trailingMinus && !f.trailingPlus) {
-    if (negative) {
-      out.put('-');
-    } else if (positiveBlank) {
-      out.put(' ');
-    }
-  }
-}
-
-void putTrailingSign(const FieldDescription& f, bool negative, FieldText& out) {
-  if (f.trailingMinus) out.put(negative ? '-' : ' ');
-  if (f.trailingPlus) out.put(negative ? '-' : '+');
-}
-
-// The exponent form from the unrounded digits d: B digits before the point, F after, the letter,
-// the exponent's sign and digits. `overflowMark` puts the "%" of a number too wide for its field.
-void putExponentForm(const FieldDescription& f, const DecimalDigits& d, char letter,
-                     bool overflowMark, FieldText& out) {
-  const bool negative = d.sign == '-';
-  // One position stays for a sign in front, even for a positive number; one for the $.
-  const int reserved = (f.trailingMinus || f.trailingPlus ? 0 : 1) + (f.dollar ? 1 : 0);
-  int before = f.integerPositions - reserved;
+// The exponent form of a number too wide for its field, from the unrounded digits d: "%", a blank
+// for a positive number or "-", B = I - 1 digits before the point (one position stays for a sign),
+// F after it, the letter, the exponent's sign and two digits (the tens "%" from 100 on).
+void putExponentForm(const FieldDescription& f, const DecimalDigits& d, char letter, FieldText& out) {
+  int before = f.integerPositions - 1;
   if (before < 0) before = 0;
   if (before == 0 && f.decimals == 0) before = 1;
   const DecimalDigits r = roundDigits(d, before + f.decimals);
   const int power = isZero(r) ? 0 : pointPosition(r) - before;
   const int magnitude = power < 0 ? -power : power;
 
-  if (overflowMark) out.put('%');
-  putFrontSign(f, negative, true, out);
-  if (f.dollar) out.put('$');
+  out.put('%');
+  out.put(d.sign == '-' ? '-' : ' ');
   for (int i = 0; i < before; ++i) out.put(digitAt(r, i));
   if (f.hasPoint) {
     out.put('.');
@@ -211,24 +177,13 @@ void putExponentForm(const FieldDescription& f, const DecimalDigits& d, char let
   }
   out.put(letter);
   out.put(power < 0 ? '-' : '+');
-  if (f.exponentDigits == 3) {
-    out.put(static_cast<char>('0' + magnitude / 100 % 10));
-    out.put(static_cast<char>('0' + magnitude / 10 % 10));
-  } else {
-    // Two places: the tens digit of |X| mod 100 gives way to "%" from 100 on.
-    out.put(magnitude >= 100 ? '%' : static_cast<char>('0' + magnitude / 10 % 10));
-  }
+  out.put(magnitude >= 100 ? '%' : static_cast<char>('0' + magnitude / 10 % 10));
   out.put(static_cast<char>('0' + magnitude % 10));
-  putTrailingSign(f, negative, out);
 }
 
-// The text of the number with digits `d0` in the numeric field `f`.
+// The text of the number with digits `d0` in the plain numeric field `f`.
 void putNumber(const FieldDescription& f, const DecimalDigits& d0, char letter, FieldText& out) {
   const bool negative = d0.sign == '-';  // taken before rounding: -1E-12 keeps its minus
-  if (f.exponentDigits != 0) {
-    putExponentForm(f, d0, letter, false, out);
-    return;
-  }
   // Rounded half up at the field's last decimal; below half a unit of it, the number shows as 0.
   DecimalDigits d = d0;
   const int keep = pointPosition(d) + f.decimals;
@@ -236,29 +191,23 @@ void putNumber(const FieldDescription& f, const DecimalDigits& d0, char letter, 
   const int q = isZero(d) ? 0 : pointPosition(d);
   const int integerDigits = q > 0 ? q : 0;
 
-  const bool frontSign = f.leadingPlus || (negative && !f.trailingMinus && !f.trailingPlus);
-  const int commaCount = f.commas && integerDigits > 0 ? (integerDigits - 1) / 3 : 0;
-  const int need = integerDigits + (frontSign ? 1 : 0) + (f.dollar ? 1 : 0) + commaCount;
+  const int need = integerDigits + (negative ? 1 : 0);
   const int excess = need - f.integerPositions;
   if (excess >= 5) {
-    putExponentForm(f, d0, letter, true, out);
+    putExponentForm(f, d0, letter, out);
     return;
   }
   bool grantedZero = false;
   if (excess <= 0) {
     const int pad = -excess;
     grantedZero = q <= 0 && pad > 0;
-    out.put(f.starFill ? '*' : ' ', pad - (grantedZero ? 1 : 0));
+    out.put(' ', pad - (grantedZero ? 1 : 0));
   } else {
     out.put('%');  // too wide by 1 to 4: the fixed form in full, the row grows
   }
-  putFrontSign(f, negative, false, out);
-  if (f.dollar) out.put('$');
+  if (negative) out.put('-');
   if (q > 0) {
-    for (int i = 0; i < q; ++i) {
-      if (i > 0 && f.commas && (q - i) % 3 == 0) out.put(',');
-      out.put(digitAt(d, i));
-    }
+    for (int i = 0; i < q; ++i) out.put(digitAt(d, i));
   } else if (grantedZero) {
     out.put('0');
   }
@@ -267,30 +216,16 @@ void putNumber(const FieldDescription& f, const DecimalDigits& d0, char letter, 
     // When q <= 0: -q zeros, then the digits.
     for (int i = 0; i < f.decimals; ++i) out.put(digitAt(d, q + i));
   }
-  putTrailingSign(f, negative, out);
 }
 
 void writeItem(const FieldDescription& f, const PictureItem& item, std::string& text) {
-  if (f.kind == FieldKind::Text) {
-    const std::string* shown = std::get_if<std::string>(&item);
-    if (shown == nullptr) raiseRunError(kTypeMismatch);
-    if (f.textWidth == 0) {
-      text += *shown;
-    } else {
-      const std::size_t width = static_cast<std::size_t>(f.textWidth);
-      const std::string_view part = std::string_view(*shown).substr(0, width);
-      text += part;
-      text.append(width - part.size(), ' ');
-    }
-    return;
-  }
+  if (f.kind == FieldKind::Text) raiseRunError(kTypeMismatch);  // a number for a text field
+  if (f.flagged) raiseRunError(kIllegalFunctionCall);
   FieldText out;
   if (const auto* n = std::get_if<std::int16_t>(&item)) {
     putNumber(f, toDecimalDigits(*n), 'E', out);
-  } else if (const auto* x = std::get_if<double>(&item)) {
-    putNumber(f, toDecimalDigits(*x), 'D', out);
   } else {
-    raiseRunError(kTypeMismatch);
+    putNumber(f, toDecimalDigits(std::get<double>(item)), 'D', out);
   }
   text.append(out.view());
 }

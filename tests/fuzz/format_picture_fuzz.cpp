@@ -5,7 +5,7 @@
 //
 // Input: a mode byte (bit 7: the root-row template; else the number of items, 0..7), the start
 // row and column, then either the three root-row items (2 + 8 + 8 bytes) or, per item, a kind byte
-// and its value (2 bytes, 8 bytes, or a length byte and the text), and the rest is the template.
+// and its value (even: 2 bytes, odd: 8 bytes), and the rest is the template.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -43,11 +43,6 @@ struct Reader {
     const double value = std::bit_cast<double>(bits);
     check(std::isfinite(value));
     return value;
-  }
-  std::string text(std::size_t length) {
-    std::string s;
-    while (s.size() < length && at < size) s.push_back(static_cast<char>(data[at++]));
-    return s;
   }
   std::string_view rest() const {
     return {reinterpret_cast<const char*>(data) + at, size - std::min(at, size)};
@@ -101,16 +96,10 @@ void anyPicture(Reader& in, int count) {
   screen.column = 1 + in.byte() % kFullRow;
   std::vector<PictureItem> items;
   for (int i = 0; i < count; ++i) {
-    switch (in.byte() % 3) {
-      case 0:
-        items.emplace_back(in.int16());
-        break;
-      case 1:
-        items.emplace_back(in.finiteDouble());
-        break;
-      default:
-        items.emplace_back(in.text(in.byte()));
-        break;
+    if (in.byte() % 2 == 0) {
+      items.emplace_back(in.int16());
+    } else {
+      items.emplace_back(in.finiteDouble());
     }
   }
   try {

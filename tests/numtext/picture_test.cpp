@@ -1,5 +1,5 @@
 // Picture formatting: field texts, whole root-table rows, the start-over of the template, the
-// flagged field kinds and the errors.
+// field kinds the program never fills and the errors.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,51 +143,38 @@ TEST_F(PictureTest, LiteralsAndEscapes) {
   EXPECT_EQ(format("##_", {std::int16_t{7}}), " 7_");               // _ as the last character
 }
 
-TEST_F(PictureTest, FlaggedNumericFields) {
-  struct FlagCase {
-    const char* picture;
-    PictureItem item;
-    const char* text;
-  };
-  const FlagCase cases[] = {
-      {"#,###,###.##", 1234567.891, "1,234,567.89"},
-      {"#,###,###.##", -1234.5, "   -1,234.50"},
-      {"#,###.##", 0.5, "    0.50"},
-      {"**##.##", 3.25, "***3.25"},
-      {"**##.##", -3.25, "**-3.25"},
-      {"$$##.##", 3.25, "  $3.25"},
-      {"$$##.##", -3.25, " -$3.25"},
-      {"**$##.##", 3.25, "***$3.25"},
-      {"+##.##", 3.25, " +3.25"},
-      {"+##.##", -3.25, " -3.25"},
-      {"+##.##", 0.0, " +0.00"},
-      {"##.##-", -3.25, " 3.25-"},
-      {"##.##-", 3.25, " 3.25 "},
-      {"##.##+", 3.25, " 3.25+"},
-      {"##.##+", -3.25, " 3.25-"},
-      {"##.##^^^^", 1234.5, " 1.23D+03"},
-      {"##.##^^^^", -0.0012345, "-1.23D-03"},
-      {"##.##^^^^^", 1e-300, " 1.00D-300"},
-      {"###^^^^", std::int16_t{-1234}, "-12E+02"},
-      {"##.##^^^^", 0.0, " 0.00D+00"},
-      {"##.##^^^^-", -1234.5, "12.35D+02-"},
-      {"+##.##^^^^", 1234.5, "+12.35D+02"},
-      {"**#", 123456789.0, "% 12D+07"},
-      {"+#.#", 12345678.0, "%+1.2D+07"},  // five too wide, the flags keep their signs
-  };
-  for (const FlagCase& c : cases) {
-    EXPECT_EQ(format(c.picture, {c.item}), c.text) << c.picture;
+// The kinds the program never fills are still fields: the output ends right before one that gets
+// no item, where its characters as literals would have been written; an item for one is error 5.
+TEST_F(PictureTest, FlaggedNumericFieldsAreRecognisedAndNotFilled) {
+  const char* flagged[] = {"#,###,###.##", "**##.##", "$$##.##", "**$##.##", "+##.##",    "##.##-",
+                           "##.##+",       "##.##^^^^", "##.##^^^^^", "###^^^^", "##.##^^^^-", "+##.##^^^^",
+                           "**#",          "+#.#"};
+  for (const char* picture : flagged) {
+    EXPECT_EQ(format(std::string("##=") + picture, {std::int16_t{7}}), " 7=") << picture;
+    EXPECT_EQ(errorOf(picture, {3.25}), kIllegalFunctionCall) << picture;
+    EXPECT_EQ(errorOf(picture, {std::int16_t{-1234}}), kIllegalFunctionCall) << picture;
   }
+  // The positions they add count towards the longest field: ** two, **$ three, a leading + one,
+  // commas one each.
+  EXPECT_EQ(format("##=**" + std::string(22, '#'), {std::int16_t{7}}), " 7=");
+  EXPECT_EQ(errorOf("##=**" + std::string(23, '#'), {std::int16_t{7}}), kIllegalFunctionCall);
+  EXPECT_EQ(format("##=**$" + std::string(21, '#'), {std::int16_t{7}}), " 7=");
+  EXPECT_EQ(errorOf("##=**$" + std::string(22, '#'), {std::int16_t{7}}), kIllegalFunctionCall);
+  EXPECT_EQ(format("##=+" + std::string(23, '#'), {std::int16_t{7}}), " 7=");
+  EXPECT_EQ(errorOf("##=+" + std::string(24, '#'), {std::int16_t{7}}), kIllegalFunctionCall);
+  EXPECT_EQ(format("##=#" + std::string(23, ','), {std::int16_t{7}}), " 7=");
+  EXPECT_EQ(errorOf("##=#" + std::string(24, ','), {std::int16_t{7}}), kIllegalFunctionCall);
+  // A comma before any position, a lone * or $ and a + before no field stay literals.
+  EXPECT_EQ(format(",## * $ + ##", {std::int16_t{1}, std::int16_t{2}}), ", 1 * $ +  2");
 }
 
-TEST_F(PictureTest, TextFields) {
-  EXPECT_EQ(format("[!]", {std::string("xyz")}), "[x]");
-  EXPECT_EQ(format("[!]", {std::string()}), "[ ]");
-  EXPECT_EQ(format("[&]", {std::string("xyz")}), "[xyz]");
-  EXPECT_EQ(format("[\\  \\]", {std::string("ab")}), "[ab  ]");
-  EXPECT_EQ(format("[\\  \\]", {std::string("abcdefg")}), "[abcd]");
-  EXPECT_EQ(format("[\\\\]", {std::string("abc")}), "[ab]");
-  EXPECT_EQ(format("& has ##", {std::string("Grad"), std::int16_t{3}}), "Grad has  3");
+TEST_F(PictureTest, TextFieldsAreRecognisedAndTakeNoNumber) {
+  for (const char* picture : {"[!]", "[&]", "[\\  \\]", "[\\\\]"}) {
+    EXPECT_EQ(format(std::string("##") + picture, {std::int16_t{7}}), " 7[") << picture;
+    EXPECT_EQ(errorOf(picture, {1.0}), kTypeMismatch) << picture;
+    EXPECT_EQ(errorOf(picture, {std::int16_t{1}}), kTypeMismatch) << picture;
+  }
+  EXPECT_EQ(errorOf("& has ##", {std::int16_t{3}}), kTypeMismatch);
 }
 
 TEST_F(PictureTest, FieldsOfTwentyFourCharactersAreTheLongest) {
@@ -201,7 +188,6 @@ TEST_F(PictureTest, RunErrorsFiveAndThirteen) {
   EXPECT_EQ(errorOf("", {1.0}), kIllegalFunctionCall);
   EXPECT_EQ(errorOf("no field here", {1.0}), kIllegalFunctionCall);
   EXPECT_EQ(errorOf("_# escaped", {1.0}), kIllegalFunctionCall);
-  EXPECT_EQ(errorOf("##", {std::string("text")}), kTypeMismatch);
   EXPECT_EQ(errorOf("!", {1.0}), kTypeMismatch);
   EXPECT_EQ(errorOf("&", {std::int16_t{1}}), kTypeMismatch);
   EXPECT_EQ(errorOf("##", {1.0}), 0);

@@ -52,12 +52,14 @@ std::string numberToText(double x);
 // The text without its leading and/or trailing blanks (character 32 only).
 std::string trimBlanks(std::string_view text, bool leading, bool trailing);
 
-// One item of formatPicture: a 16-bit integer, a double, or a text for a text field.
-using PictureItem = std::variant<std::int16_t, double, std::string>;
+// One item of formatPicture: a 16-bit integer or a double.
+using PictureItem = std::variant<std::int16_t, double>;
 
 // The text of the items written through the picture template, which the caller writes one
-// character at a time. Error 5 for an empty template, one without a field, or a field over 24
-// characters; error 13 for a number in a text field or a text in a numeric field.
+// character at a time. Only plain numeric fields (#, a point, decimals) are filled; the template's
+// other field kinds are recognised as fields, but an item for one of them is error 13 (a text
+// field) or error 5 (commas, **, $$, a sign or ^^^^ with the field). Error 5 also for an empty
+// template, one without a field, or a field over 24 characters.
 std::string formatPicture(std::string_view picture, std::span<const PictureItem> items);
 
 // The root table's row, in one place for the dialogue that writes it and the root finder that
