@@ -16,11 +16,10 @@ struct MessageEntry {
 };
 
 // \x84 ä, \x81 ü, \x9a Ü
-constexpr std::array<MessageEntry, 7> kMessages{{
+constexpr std::array<MessageEntry, 6> kMessages{{
     {kIllegalFunctionCall, "Unzul\x84ssiger Funktionsaufruf"},
     {kOverflow, "\x9a" "berlauf"},
     {kOutOfMemory, "Speicherkapazit\x84t reicht nicht aus"},
-    {kDivisionByZero, "Division durch Null"},
     {kTypeMismatch, "Unvertr\x84gliche Datentypen"},
     {kOutOfStringSpace, "Platz f\x81r Zeichenkette nicht ausreichend"},
     {kInputPastEnd, "Eingabe nach Dateiende"},

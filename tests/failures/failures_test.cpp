@@ -12,21 +12,24 @@ TEST(RunErrorText, EveryNumberHasItsMessage) {
     const char* text;
   };
   for (const Case c : {Case{5, "Unzul\x84ssiger Funktionsaufruf"}, Case{6, "\x9a" "berlauf"},
-                       Case{7, "Speicherkapazit\x84t reicht nicht aus"}, Case{11, "Division durch Null"},
+                       Case{7, "Speicherkapazit\x84t reicht nicht aus"},
                        Case{13, "Unvertr\x84gliche Datentypen"},
                        Case{14, "Platz f\x81r Zeichenkette nicht ausreichend"},
                        Case{62, "Eingabe nach Dateiende"}}) {
     EXPECT_EQ(runErrorText(c.number), c.text) << c.number;
   }
+  // Nothing raises 11 (a zero denominator of Bairstow's corrections leaves the roots to the exact
+  // stage): it has no text of its own.
+  EXPECT_EQ(runErrorText(11), "Unbekannter Fehler 11");
 }
 
-TEST(ReportLine, DivisionByZeroIs58CharactersWithAnAddress) {
+TEST(ReportLine, OverflowIs47CharactersWithAnAddress) {
   try {
-    raiseRunError(kDivisionByZero);
+    raiseRunError(kOverflow);
   } catch (const RunError& error) {
     const std::string line = reportLine(error);
-    EXPECT_EQ(line.size(), 58u);
-    EXPECT_TRUE(std::regex_match(line, std::regex("Division durch Null in Modul WURZELIX an Adresse "
+    EXPECT_EQ(line.size(), 47u);
+    EXPECT_TRUE(std::regex_match(line, std::regex("\x9a" "berlauf in Modul WURZELIX an Adresse "
                                                   "[0-9A-F]{4}:[0-9A-F]{4}")))
         << line;
     return;

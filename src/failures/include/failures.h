@@ -11,7 +11,6 @@ using RunErrorNumber = std::uint16_t;
 constexpr RunErrorNumber kIllegalFunctionCall = 5;  // "Unzulässiger Funktionsaufruf"
 constexpr RunErrorNumber kOverflow = 6;             // "Überlauf"
 constexpr RunErrorNumber kOutOfMemory = 7;          // "Speicherkapazität reicht nicht aus"
-constexpr RunErrorNumber kDivisionByZero = 11;      // "Division durch Null"
 constexpr RunErrorNumber kTypeMismatch = 13;        // "Unverträgliche Datentypen"
 constexpr RunErrorNumber kOutOfStringSpace = 14;    // "Platz für Zeichenkette nicht ausreichend"
 constexpr RunErrorNumber kInputPastEnd = 62;        // "Eingabe nach Dateiende"
