@@ -49,7 +49,8 @@ void drawFrame() {
   setColor(0, 7);
 }
 
-bool askContinue(int row) {
+// The closing question at `row`: true for a new pass, false for the end.
+static bool askContinue(int row) {
   locate(row, 10);
   setColor(15, 9);
   putText(kContinuationPrompt);

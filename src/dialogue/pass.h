@@ -7,10 +7,8 @@
 #include "dialogue.h"
 #include "rootfinder.h"
 
-// One pass's frame and title on a cleared screen, and its closing question at `row`: true for a
-// new pass, false for the end.
+// One pass's frame and title on a cleared screen.
 void drawFrame();
-bool askContinue(int row);
 
 // The lasting data of the program, alive for the whole run and not reset between passes.
 struct DialogueData {

@@ -80,6 +80,15 @@ std::string localeNameFromEnvironment() {
   return {};
 }
 
+// The nearest ASCII of a code page 437 code: "ae" for 132, "Ue" for 154, "ss" for 225, "+" for a
+// box corner, "#" for the full block.
+std::string_view nearestAscii(std::uint8_t code) {
+  if (code < 32) return kLowAscii[code];
+  if (code == 127) return "^";
+  if (code < 128) return std::string_view(&kPrintable[code], 1);
+  return kHighAscii[code - 128];
+}
+
 }  // namespace
 
 CharacterSet characterSetFor(std::string_view codeset) {
@@ -114,13 +123,6 @@ void appendInSet(std::string& out, std::uint8_t code, CharacterSet set) {
   } else {
     out += nearestAscii(code);
   }
-}
-
-std::string_view nearestAscii(std::uint8_t code) {
-  if (code < 32) return kLowAscii[code];
-  if (code == 127) return "^";
-  if (code < 128) return std::string_view(&kPrintable[code], 1);
-  return kHighAscii[code - 128];
 }
 
 std::string textInSet(std::string_view cp437, CharacterSet set) {

@@ -71,6 +71,10 @@ void appendUtf8(std::string& out, char32_t codePoint) {
   }
 }
 
+namespace {
+
+// Reads one UTF-8 character at the start of `bytes`. Returns the bytes it takes (0 when the
+// sequence is incomplete at the end of `bytes`); `codePoint` is nullopt for a malformed sequence.
 std::size_t readUtf8(std::string_view bytes, std::optional<char32_t>& codePoint) {
   codePoint.reset();
   const auto lead = static_cast<unsigned char>(bytes[0]);
@@ -98,6 +102,8 @@ std::size_t readUtf8(std::string_view bytes, std::optional<char32_t>& codePoint)
   if (value >= lowest && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) codePoint = value;
   return length;
 }
+
+}  // namespace
 
 std::string cp437ToUtf8(std::string_view text) {
   std::string out;

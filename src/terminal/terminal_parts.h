@@ -33,10 +33,6 @@ std::string cp437ToUtf8(std::string_view text);
 // Appends the UTF-8 form of `codePoint`.
 void appendUtf8(std::string& out, char32_t codePoint);
 
-// Reads one UTF-8 character at the start of `bytes`. Returns the bytes it takes (0 when the
-// sequence is incomplete at the end of `bytes`); `codePoint` is nullopt for a malformed sequence.
-std::size_t readUtf8(std::string_view bytes, std::optional<char32_t>& codePoint);
-
 // Decodes the UTF-8 character at the start of `bytes` into its key where code page 437 has it
 // (others give none). Returns the bytes it takes; 0 for a character incomplete at the end of
 // `bytes` unless `atEnd`, when the cut-off character takes all of them.
@@ -63,10 +59,6 @@ CharacterSet characterSetFor(std::string_view codeset);
 // The set of the user's locale (LC_ALL, LC_CTYPE, LANG, the first that is set); for a locale that
 // is not installed, the set its name gives ("xx_YY.UTF-8"), else ASCII.
 CharacterSet localeCharacterSet();
-
-// The nearest ASCII of a code page 437 code: "ae" for 132, "Ue" for 154, "ss" for 225, "+" for a
-// box corner, "#" for the full block.
-std::string_view nearestAscii(std::uint8_t code);
 
 // Appends the code as the set shows it: its glyph where the set has it, else its nearest ASCII.
 void appendInSet(std::string& out, std::uint8_t code, CharacterSet set);
