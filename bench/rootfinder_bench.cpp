@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;  // what the dialogue passes, and the classification's base
 constexpr int kDegrees[] = {2, 3, 5, 7, 10, 20};
 constexpr int kRounds = 3;
 // The peers' precision: a double's 53 bits for the timed runs, far more for a reference.

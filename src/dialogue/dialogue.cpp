@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "numtext.h"
+#include "screen_colours.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void readPolynomial() {
 }
 
 void echoPolynomial() {
-  setColor(1);
+  setColor(kEchoForeground);
   endLine();
   endLine();
   locate(std::nullopt, 4);

@@ -2,7 +2,9 @@
 #include <string>
 
 #include "console.h"
+#include "numtext.h"
 #include "pass.h"
+#include "screen_colours.h"
 #include "terminal.h"
 
 namespace {
@@ -16,6 +18,8 @@ constexpr std::string_view kContinuationPrompt =
     " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
 static_assert(kContinuationPrompt.size() == 63);
 
+void setColours(ScreenColours colours) { setColor(colours.foreground, colours.background); }
+
 }  // namespace
 
 void startProgram() { startConsole(startTerminal()); }
@@ -27,7 +31,7 @@ void endProgramAfterRunError(const RunError& error) { endAfterRunError(error); }
 void endProgramAfterInterruption() { endAfterInterruption(); }
 
 void drawFrame() {
-  setColor(4, 7);
+  setColours(kFrameColours);
   // A function-key line left on by Ctrl+T would make the locate to row 50 fail; a new pass
   // switches it off instead.
   if (consoleFunctionKeyLineShown()) switchFunctionKeyLine(false);
@@ -43,16 +47,16 @@ void drawFrame() {
   }
   locate(kRows, 1);
   putText(border);  // the bottom-right cell scrolls nothing
-  setColor(15, 4);
+  setColours(kTitleColours);
   locate(1, 4);
   putText(kTitleText);
-  setColor(0, 7);
+  setColours(kDialogColours);
 }
 
 // The closing question at `row`: true for a new pass, false for the end.
 static bool askContinue(int row) {
   locate(row, 10);
-  setColor(15, 9);
+  setColours(kQuestionColours);
   putText(kContinuationPrompt);
   endLine();
   return readKey() != std::string(1, kEsc);
@@ -70,10 +74,10 @@ void runProgram() {
   do {
     drawFrame();
     readPolynomial();
-    data.epsilon = 1E-9;
+    data.epsilon = kEpsilon;
     echoPolynomial();
     questionRow = showRoots();
   } while (askContinue(questionRow));
-  setColor(7, 0);
+  setColours(kEndColours);
   locate(std::nullopt, 20);
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;  // what the dialogue passes
 
 TEST(RootRow, TextIsTheTemplateWithTheRootsNumberAndParts) {
   EXPECT_EQ(kRootRowPicture.size(), 69u);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;
 
 // A decimal digits * 10^exponent.
 struct Decimal {

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;
 __extension__ typedef __int128 Integer;  // products of up to ten roots overflow 64 bits
 
 // A root given in units of 10^-scale: re + im i, im >= 0; a pair stands for its conjugate too.

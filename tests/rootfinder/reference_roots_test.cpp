@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;
 
 struct TrueRoot {
   const char* re;  // decimal texts of 40 significant digits, "0" for a part that is exactly zero

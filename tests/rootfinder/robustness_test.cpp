@@ -22,7 +22,6 @@
 namespace {
 
 using Complex = std::complex<long double>;
-constexpr double kEpsilon = 1E-9;
 
 // A polynomial built from its roots, with exactly representable integer coefficients.
 struct KnownRoots {

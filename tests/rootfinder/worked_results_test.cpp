@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;
 
 // Coefficients written highest power first, as the user types them.
 RealArray polynomial(const std::vector<double>& highestFirst) {

@@ -14,7 +14,7 @@
 #include "rootfinder.h"
 
 // One row as a line: the real field, the imaginary field and the classification.
-inline std::string rootRowLine(double re, double im, double epsilon = 1E-9) {
+inline std::string rootRowLine(double re, double im, double epsilon = kEpsilon) {
   const RootRowFields f = rootRowFields(re, im, epsilon);
   return f.real + " " + f.imag + " * i " + std::string(f.classification);
 }
@@ -23,7 +23,7 @@ inline std::string rootRowLine(double re, double im, double epsilon = 1E-9) {
 // On a failure the two sorted lists of rows are given.
 inline ::testing::AssertionResult showsTheTrueRows(const std::vector<std::pair<double, double>>& truth,
                                                    const RealArray& rootReal, const RealArray& rootImag,
-                                                   int degree, double epsilon = 1E-9) {
+                                                   int degree, double epsilon = kEpsilon) {
   std::vector<std::string> shown;
   for (int k = 1; k <= degree; ++k) {
     shown.push_back(rootRowLine(rootReal[static_cast<std::size_t>(k)], rootImag[static_cast<std::size_t>(k)], epsilon));

@@ -1,11 +1,14 @@
 // Expected screens for every test program: the frame's block, rows inside the frame, and the
-// comparison of whole screens row by row. Header only, the standard library alone.
+// comparison of whole screens row by row. Header only: the standard library and the program's
+// colours (screen_colours.h, itself without includes).
 #pragma once
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "screen_colours.h"
 
 // The full block of the frame: code page 437 on the virtual screen, UTF-8 on a terminal.
 constexpr char kBlockCode = '\xDB';
@@ -47,9 +50,14 @@ inline void paint(ColourRows& colours, int row, int column, std::size_t length, 
 
 // The letter of a cell's colours, given as PC colour numbers of foreground and background.
 inline char colourLetter(int foreground, int background) {
-  if (background == 7) return foreground == 4 ? 'F' : foreground == 0 ? 'D' : foreground == 1 ? 'E' : '?';
-  if (foreground == 15 && background == 4) return 'T';
-  if (foreground == 15 && background == 1) return 'P';
+  const auto is = [&](ScreenColours colours) {
+    return foreground == colours.foreground && background == colours.background % 8;
+  };
+  if (is(kFrameColours)) return 'F';
+  if (is(kDialogColours)) return 'D';
+  if (is({kEchoForeground, kDialogColours.background})) return 'E';
+  if (is(kTitleColours)) return 'T';
+  if (is(kQuestionColours)) return 'P';
   return '?';
 }
 

@@ -74,6 +74,10 @@ static_assert(kRealPartField == "##########.######" && kImagPartField == "######
 // The row of root `index`, re + im i, through kRootRowPicture (finite parts).
 std::string rootRowText(std::int16_t index, double re, double im);
 
+// epsilon: the convergence bound of the root finder, which the dialogue passes it; 10 * epsilon
+// tells a real root from an imaginary one.
+inline constexpr double kEpsilon = 1E-9;
+
 // "(imaginaer)" when |im| exceeds 10 * epsilon, else "(reell)".
 std::string_view rootClassification(double im, double epsilon);
 
