@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "key_input.h"
+#include "pass.h"
 #include "screen_model.h"
 #include "virtual_screen.h"
 #include "numtext.h"
@@ -52,6 +55,27 @@ TEST_F(TableRowTest, RowsOnTheLastScrollingRowScrollTheScreenUp) {
   EXPECT_EQ(rowText(48).substr(29), row.substr(0, 51));
   EXPECT_EQ(rowText(49).substr(0, 18), row.substr(51));
   EXPECT_EQ(consoleState().row, 49);
+}
+
+// The dialogue's own table: a whole pass whose two roots, 1E14 +- 1E10 i, overflow both fields. The
+// first row fills column 80 exactly, the second runs one character into the next row, and each
+// row's classification goes to column 13 of the row the cursor ended on.
+TEST_F(TableRowTest, PassWhoseRowsOverflowBothFields) {
+  resetConsole();
+  std::vector<Key> keys;
+  for (const char c : std::string("2\r1\r-2E14\r1.00000001E28\r")) keys.push_back(characterKey(static_cast<std::uint8_t>(c)));
+  scriptKeys(keys);
+  runProgram();  // the scripted keys end at the closing question, which reads that as Esc
+
+  const std::string first = "    x0 1 (imaginaer)     % 100000000.000000D+06       %10000000000.000000 * i";
+  const std::string second = "    x0 2                 % 100000000.000000D+06       %-10000000000.000000 * ";
+  ASSERT_EQ(first.size(), 77u);
+  ASSERT_EQ(second.size(), 77u);
+  EXPECT_EQ(rowText(21), "\xDB  " + first);
+  EXPECT_EQ(rowText(22), "\xDB  " + second);
+  EXPECT_EQ(rowText(23), "i           (imaginaer)" + blanks(56) + "\xDB");
+  EXPECT_EQ(rowText(24), "\xDB" + blanks(78) + "\xDB");
+  EXPECT_EQ(rowText(41), "\xDB  Hinweise:" + blanks(67) + "\xDB");  // the hints keep their row
 }
 
 }  // namespace
