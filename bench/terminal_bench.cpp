@@ -27,7 +27,6 @@
 #endif
 
 #include "pass.h"
-#include "screen_model.h"
 #include "terminal_parts.h"
 
 namespace {

@@ -39,8 +39,6 @@ void writeFunctionKeyRow() {
 
 ConsoleState& consoleState() { return state; }
 
-const ConsoleState& shownScreen() { return state; }
-
 std::uint8_t attributeFor(int foreground, int background) {
   return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
                                    (foreground >= 16 ? 0x80 : 0));

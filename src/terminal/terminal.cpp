@@ -391,7 +391,7 @@ ConsoleState shiftedUp(const ConsoleState& screen, int offset) {
 void presentScreen() {
   if (backend.kind != DisplayKind::Terminal || backend.outputBroken || !restore.taken) return;
   takeSignalNews();
-  const ConsoleState& screen = shownScreen();
+  const ConsoleState& screen = consoleState();
   // The report and the key prompt at the end after a failure must be seen: a window too small for
   // the screen shows as much of it as fits, down to the cursor, instead of its message.
   if (tooSmall() && screen.textModeSet && !screen.endingAfterFailure) {
@@ -433,7 +433,7 @@ void presentScreen() {
 void dumpScreen() {
   if (backend.kind != DisplayKind::Stream || backend.outputBroken) return;
   std::string text;
-  for (const auto& row : shownScreen().cells) {
+  for (const auto& row : consoleState().cells) {
     ShownRow shown;
     showRow(row, backend.charset, false, shown);
     std::size_t length = shown.size();

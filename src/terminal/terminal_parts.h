@@ -9,13 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console_display.h"
-
-// Decodes terminal input bytes into keys, appending to `keys`. Returns how many bytes it used; an
-// incomplete escape sequence at the end is left unused unless `quiet` (no further byte came for
-// about 25 ms), when a lone Esc is the Esc key. UTF-8 characters map to code page 437 where it has
-// them; others are dropped.
-std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& keys);
+#include "key_input.h"
+#include "screen_model.h"
 
 // --- Code page 437 -------------------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal_parts.h"
+#include "key_input.h"
 
 namespace {
 

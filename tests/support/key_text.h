@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "console_display.h"
+#include "key_input.h"
 
 inline std::string keyText(const Key& key) {
   static constexpr std::array<const char*, 4> kModifiers = {"", "Shift+", "Ctrl+", "Alt+"};

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "key_input.h"  // what readKey makes of a decoded key
 #include "key_text.h"
 #include "terminal_parts.h"
 
