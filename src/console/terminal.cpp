@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "display_backend.h"
@@ -24,6 +25,11 @@ namespace {
 constexpr int kEscWaitMs = 25;      // a lone Esc is the Esc key after this much silence
 constexpr int kResizeWaitMs = 150;  // how long a resize request may take to show
 constexpr std::size_t kReadChunk = 4096;
+// The most one frame can take: a cursor move (8 bytes), a colour change (14) and a glyph (3) for
+// every cell, and the clearing and cursor sequences around them.
+constexpr std::size_t kFrameCapacity = kRows * kColumns * (8 + 14 + 3) + 256;
+constexpr std::size_t kScreenTextCapacity = kRows * (kColumns * 3 + 1);
+constexpr std::size_t kErrorLineCapacity = 8192;
 
 // The backend's lasting state, one instance.
 struct Backend {
@@ -50,6 +56,10 @@ struct Backend {
   std::string pending;  // input bytes not yet decoded
   bool pendingAwaitsEnd = false;  // `pending` is a terminal string still without its end: no timeout
   std::string out;      // one frame, written at once
+  // What the end after a failure writes into, held from the start: that end needs no memory.
+  std::string screenText;       // the screen dump
+  std::string errorLine;        // a line on standard error
+  std::vector<Key> promptKeys;  // the keys that end the key prompt's wait
 };
 
 Backend backend;
@@ -172,8 +182,12 @@ bool takeSignalNews() {
   backend.outputBroken = true;
   leaveTerminal();
   if (error != EPIPE) {
-    const std::string line = std::string("wurzelix: standard output: ") + std::strerror(error) + "\n";
-    writeAll(kError, line.data(), line.size());
+    // The system's text without a translation, which could need memory.
+    const char* reason = strerrordesc_np(error);
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "wurzelix: standard output: %s\n",
+                                     reason != nullptr ? reason : "unknown error");
+    if (length > 0) writeAll(kError, line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
   }
   // _exit: nothing else may try to write to the output on the way out.
   _exit(error == EPIPE ? kOutputGoneExitStatus : kOutputFailedExitStatus);
@@ -294,6 +308,10 @@ bool keyEndsWait(const Key& key) { return key == characterKey(27) || key == char
 DisplayKind displayKind() { return backend.kind; }
 
 void startDisplay() {
+  backend.out.reserve(kFrameCapacity);
+  backend.screenText.reserve(kScreenTextCapacity);
+  backend.errorLine.reserve(kErrorLineCapacity);
+  backend.promptKeys.reserve(kReadChunk * 2 + 16);
   signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error from write, the end of output
   backend.charset = localeCharacterSet();
   backend.ttyInput = isatty(kInput) == 1;
@@ -379,9 +397,19 @@ bool provideTextMode() {
 }
 
 // The screen moved up by `offset` rows (the cursor with it), so that a window too low for the
-// cursor row still shows it on its last row.
-ConsoleState shiftedUp(const ConsoleState& screen, int offset) {
-  ConsoleState shifted = screen;
+// cursor row still shows it on its last row. Made in place of its own, without the keys typed
+// ahead: the end after a failure draws it, and copying those would need memory.
+const ConsoleState& shiftedUp(const ConsoleState& screen, int offset) {
+  static ConsoleState shifted;
+  shifted.cells = screen.cells;
+  shifted.column = screen.column;
+  shifted.foreground = screen.foreground;
+  shifted.background = screen.background;
+  shifted.attribute = screen.attribute;
+  shifted.textModeSet = screen.textModeSet;
+  shifted.functionKeyLine = screen.functionKeyLine;
+  shifted.cursorShape = screen.cursorShape;
+  shifted.endingAfterFailure = screen.endingAfterFailure;
   for (int row = 1; row + offset <= kRows; ++row) {
     shifted.cells[static_cast<std::size_t>(row - 1)] = screen.cells[static_cast<std::size_t>(row - 1 + offset)];
   }
@@ -433,7 +461,8 @@ void presentScreen() {
 
 void dumpScreen() {
   if (backend.kind != DisplayKind::Stream || backend.outputBroken) return;
-  std::string text;
+  std::string& text = backend.screenText;  // held from the start, large enough for any screen
+  text.clear();
   for (const auto& row : consoleState().cells) {
     ShownRow shown;
     showRow(row, backend.charset, false, shown);
@@ -476,16 +505,31 @@ void discardDisplayInput() {
 
 bool inputIsTerminal() { return backend.ttyInput; }
 
-std::string textForDisplay(std::string_view cp437) { return textInSet(cp437, backend.charset); }
-
-void writeAfterRestore(std::string_view text) {
-  if (text.empty()) return;
-  writeAll(kOutput, text.data(), text.size());
+bool waitForAnyKey() {
+  presentScreen();
+  if (!backend.ttyInput) return false;
+  for (;;) {
+    backend.promptKeys.clear();
+    if (!readKeysFromDisplay(backend.promptKeys)) return false;
+    if (!backend.promptKeys.empty()) return true;
+  }
 }
 
-void writeErrorText(std::string_view text) {
-  if (text.empty()) return;
-  writeAll(kError, text.data(), text.size());
+void writeErrorLine(std::string_view text, bool cp437) {
+  std::string& line = backend.errorLine;
+  if (line.capacity() < kErrorLineCapacity) return;  // no display was started (tests)
+  line.clear();
+  line += "wurzelix: ";
+  // Room for the widest form of every character (three bytes of UTF-8, or two of ASCII).
+  const std::size_t room = (line.capacity() - line.size() - 1) / (cp437 ? 3 : 1);
+  text = text.substr(0, std::min(text.size(), room));
+  if (cp437) {
+    for (const char c : text) appendInSet(line, static_cast<std::uint8_t>(c), backend.charset);
+  } else {
+    line += text;
+  }
+  line += "\n";
+  writeAll(kError, line.data(), line.size());
 }
 
 void displayBell() {
