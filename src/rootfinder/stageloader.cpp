@@ -205,7 +205,7 @@ Descriptor openCheckedStage(const std::string& file, const std::string& program)
     if (name.empty() || name == ".") continue;
     folder /= name;
     Descriptor next(openat(current.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (next.fd < 0) refuseErrno(folder.string());
+    if (next.fd < 0) refuseErrno(errno == ENOENT ? file : folder.string());  // a missing folder: no stage
     check(next, folder.string());
     current = std::move(next);
   }
