@@ -53,8 +53,8 @@ struct Backend {
   bool bellSentForBatch = false;  // one bell per batch of keys read, however many keys ring it
   bool inputEnded = false;
   bool outputBroken = false;
-  std::string pending;  // input bytes not yet decoded
-  bool pendingAwaitsEnd = false;  // `pending` is a terminal string still without its end: no timeout
+  KeyDecoder decoder;   // what the terminal's bytes have begun and not yet ended
+  std::string streamBytes;  // a stream's bytes not yet decoded: an incomplete UTF-8 character
   std::string out;      // one frame, written at once
   // What the end after a failure writes into, held from the start: that end needs no memory.
   std::string screenText;       // the screen dump
@@ -226,30 +226,23 @@ void showTooSmallMessage() {
 enum class Arrival { Keys, News, Ended };
 
 // Waits on the terminal: keys decoded from its bytes, or news from a signal, or the end of input.
+// Needs no memory but `keys`' own.
 Arrival collectTerminalKeys(std::vector<Key>& keys) {
   if (backend.inputEnded) return Arrival::Ended;
   for (;;) {
-    if (!backend.pending.empty()) {
-      const std::size_t used = decodeKeys(backend.pending, false, keys);
-      backend.pending.erase(0, used);
-      if (!keys.empty()) return Arrival::Keys;
-    }
     if (restore.resized || restore.resumed) return Arrival::News;
     pollfd fds[2] = {{kInput, POLLIN, 0}, {restore.wakeRead, POLLIN, 0}};
     const nfds_t count = restore.wakeRead >= 0 ? 2 : 1;
-    const bool timed = !backend.pending.empty() && !backend.pendingAwaitsEnd;
-    const int ready = poll(fds, count, timed ? kEscWaitMs : -1);
+    // A string without its end waits for it; anything else incomplete is complete after silence.
+    const int ready = poll(fds, count, decoderAwaitsSilence(backend.decoder) ? kEscWaitMs : -1);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       backend.inputEnded = true;
       return Arrival::Ended;
     }
     if (ready == 0) {
-      // silence after an incomplete sequence: it is complete as it stands
-      const std::size_t used = decodeKeys(backend.pending, true, keys);
-      backend.pending.erase(0, used);
+      decodeQuiet(backend.decoder, keys);
       if (!keys.empty()) return Arrival::Keys;
-      backend.pendingAwaitsEnd = !backend.pending.empty();  // a terminal string: only its end ends it
       continue;
     }
     if (count == 2 && (fds[1].revents & POLLIN)) {
@@ -262,13 +255,16 @@ Arrival collectTerminalKeys(std::vector<Key>& keys) {
       char buffer[kReadChunk];
       const ssize_t got = read(kInput, buffer, sizeof buffer);
       if (got > 0) {
-        backend.pending += utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset);
-        backend.pendingAwaitsEnd = false;
+        char utf8[3 * kReadChunk];
+        const std::size_t length =
+            utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset, utf8);
+        decodeKeys(backend.decoder, std::string_view(utf8, length), keys);
+        if (!keys.empty()) return Arrival::Keys;
       } else if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
         continue;
       } else {
         backend.inputEnded = true;  // end of file, or the terminal is gone (EIO)
-        backend.pending.clear();
+        backend.decoder = KeyDecoder{};
         return Arrival::Ended;
       }
     }
@@ -280,8 +276,9 @@ bool collectStreamKeys(std::vector<Key>& keys) {
     char buffer[kReadChunk];
     const ssize_t got = read(kInput, buffer, sizeof buffer);
     if (got > 0) {
-      backend.pending += utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset);
-      backend.pending.erase(0, decodeStreamBytes(backend.pending, false, keys));
+      std::string& pending = backend.streamBytes;
+      pending += utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset);
+      pending.erase(0, decodeStreamBytes(pending, false, keys));
       if (!keys.empty()) return true;
     } else if (got < 0 && errno == EINTR) {
       continue;
@@ -292,8 +289,8 @@ bool collectStreamKeys(std::vector<Key>& keys) {
       backend.inputEnded = true;
     } else {
       backend.inputEnded = true;
-      decodeStreamBytes(backend.pending, true, keys);
-      backend.pending.clear();
+      decodeStreamBytes(backend.streamBytes, true, keys);
+      backend.streamBytes.clear();
     }
   }
   return !keys.empty();
@@ -499,8 +496,7 @@ bool readKeysFromDisplay(std::vector<Key>& keys) {
 void discardDisplayInput() {
   if (!backend.ttyInput) return;
   tcflush(kInput, TCIFLUSH);
-  backend.pending.clear();
-  backend.pendingAwaitsEnd = false;
+  discardHeldKey(backend.decoder);
 }
 
 bool inputIsTerminal() { return backend.ttyInput; }

@@ -75,6 +75,9 @@ std::size_t widthInSet(std::string_view text, CharacterSet set);
 // Bytes typed in the set as UTF-8, for the key decoder (identity for UTF-8; in ASCII the bytes
 // 160..255, which it has not, are dropped).
 std::string utf8FromSet(std::string_view bytes, CharacterSet set);
+// The same into `out`, which has room for three bytes for each of `bytes`; returns the length.
+// Needs no memory of its own.
+std::size_t utf8FromSet(std::string_view bytes, CharacterSet set, char* out);
 
 // One screen cell as the terminal is to show it: `character` is the code page 437 code in UTF-8,
 // otherwise the byte of the set; `attribute` as a cell's, with bit 8 for a bright background.
