@@ -4,6 +4,7 @@
 // after the first frame, before anything is typed, with one line on standard error naming the
 // file. And the ends when standard output cannot be written, and when the stage finds no memory.
 #include <elf.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -466,5 +467,93 @@ TEST(StageOutOfMemory, ATightAddressSpaceGivesError7WhileLoading) {
   }
   EXPECT_GT(loadFailures, 0) << "no limit where the stage could not be loaded";
   EXPECT_EQ(fullRuns, 1) << "no limit the program ran with";
+#endif
+}
+
+namespace {
+
+// 1E-300 x^10 + x - 1: nine roots far out and one near 1, which the exact stage pins at high
+// precision; it needs memory after the stage is loaded.
+const std::string kDegreeTen = "10\n1E-300\n0\n0\n0\n0\n0\n0\n0\n0\n1\n-1\n";
+
+PipedRun runWithAddressSpace(int kib) {
+  return runPiped(kDegreeTen, std::chrono::seconds(20),
+                  {"/bin/sh", "-c", "ulimit -v \"$1\" && exec \"$0\"", WURZELIX_BINARY, std::to_string(kib)});
+}
+
+// What /proc says of the program's address space now, in KiB.
+long addressSpaceOf(pid_t pid) {
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (file == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(file);
+  return kib;
+}
+
+}  // namespace
+
+// Every limit on the address space over the last half MiB below what a degree-10 pass needs, where
+// the stage loads and then computes: each run ends well, or with error 7 and its report, on the
+// screen and as the program's line on standard error, never silently and never by a signal. The
+// end after a failure needs no memory. The limit a whole run needs is found first, by halving.
+TEST(OutOfMemory, EveryStatus7InAPipeComesWithItsReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
+#else
+  int low = 8 * 1024;  // too little even to start
+  int high = 256 * 1024;
+  ASSERT_EQ(runWithAddressSpace(high).exitStatus, 0);
+  while (high - low > 4) {
+    const int middle = (low + high) / 2;
+    (runWithAddressSpace(middle).exitStatus == 0 ? high : low) = middle;
+  }
+  int reports = 0;
+  for (int kib = high - 4; kib >= high - 512; kib -= 4) {
+    const PipedRun run = runWithAddressSpace(kib);
+    ASSERT_FALSE(run.timedOut) << kib << " KiB";
+    if (run.exitStatus == 0) continue;
+    ASSERT_EQ(run.exitStatus, 7) << kib << " KiB: " << run.errors;
+    EXPECT_NE(run.output.find(kTitle), std::string::npos) << kib << " KiB";
+    EXPECT_NE(run.output.find(kOutOfMemory), std::string::npos) << kib << " KiB:\n" << run.output;
+    EXPECT_TRUE(run.errors.starts_with("wurzelix: " + kOutOfMemory)) << kib << " KiB: " << run.errors;
+    ++reports;
+  }
+  EXPECT_GT(reports, 0) << "no limit below " << high << " KiB failed";
+#endif
+}
+
+// On a terminal, a limit set after the first frame, at the address space the program has then and
+// a little more: the pass that needs memory ends with the report of error 7 and the key prompt on
+// the screen, the terminal given back, and the report's line after it.
+TEST(OutOfMemory, ALimitSetAfterTheFirstFrameEndsWithTheReportOnATerminal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
+#else
+  for (const long extra : {0L, 64L, 256L}) {
+    VtermSession session;
+    ASSERT_TRUE(session.waitForText(kDegreePrompt));
+    ASSERT_TRUE(session.waitForKeyWait());
+    const long now = addressSpaceOf(session.pid());
+    ASSERT_GT(now, 0);
+    const rlimit limit{static_cast<rlim_t>((now + extra) * 1024), static_cast<rlim_t>((now + extra) * 1024)};
+    ASSERT_EQ(prlimit(session.pid(), RLIMIT_AS, &limit, nullptr), 0);
+    std::string typed = kDegreeTen;
+    for (char& c : typed) c = c == '\n' ? '\r' : c;
+    session.type(typed);
+    ASSERT_TRUE(session.waitForText(kKeyPrompt)) << extra << " KiB more:\n" << session.screenText();
+    EXPECT_NE(session.screenText().find(kOutOfMemory), std::string::npos) << session.screenText();
+    EXPECT_EQ(session.typeUntilExit(" "), 7);
+    EXPECT_FALSE(session.altScreen());
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_EQ(session.terminalModeChanges(), "");
+    const std::string& out = session.output();
+    const auto leave = out.rfind("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+  }
 #endif
 }
