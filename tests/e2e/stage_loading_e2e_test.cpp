@@ -557,3 +557,47 @@ TEST(OutOfMemory, ALimitSetAfterTheFirstFrameEndsWithTheReportOnATerminal) {
   }
 #endif
 }
+
+// The stage finds no memory and the program has none left either, not a byte in its allocator nor
+// any address space to map more: the end after the failure still writes its report on the screen,
+// shows the key prompt on a terminal, gives the terminal back and writes the report's line.
+TEST(OutOfMemory, TheEndNeedsNoMemoryInAPipe) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator cannot run without address space";
+#else
+  InstalledCopy copy;
+  copy.stageFrom(STARVING_STAGE);
+  const PipedRun run = runPiped(kPolynomial, std::chrono::seconds(20), {copy.program.string()});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 7) << run.errors;
+  EXPECT_NE(run.output.find(kTitle), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(kOutOfMemory), std::string::npos) << run.output;
+  const std::vector<std::string> lines = linesOf(run.errors);
+  ASSERT_EQ(lines.size(), 1u) << run.errors;
+  EXPECT_TRUE(lines[0].starts_with("wurzelix: " + kOutOfMemory)) << run.errors;
+#endif
+}
+
+TEST(OutOfMemory, TheEndNeedsNoMemoryOnATerminal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator cannot run without address space";
+#else
+  InstalledCopy copy;
+  copy.stageFrom(STARVING_STAGE);
+  SessionOptions options;
+  options.command = {copy.program.string()};
+  VtermSession session(options);
+  ASSERT_TRUE(session.waitForText(kDegreePrompt));
+  session.type("2\r1\r-3\r2\r");
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+  EXPECT_NE(session.screenText().find(kOutOfMemory), std::string::npos) << session.screenText();
+  EXPECT_EQ(session.typeUntilExit("\x1b[A"), 7);
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(session.terminalModeChanges(), "");
+  const std::string& out = session.output();
+  const auto leave = out.rfind("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+#endif
+}
