@@ -25,9 +25,6 @@ namespace {
 constexpr int kEscWaitMs = 25;      // a lone Esc is the Esc key after this much silence
 constexpr int kResizeWaitMs = 150;  // how long a resize request may take to show
 constexpr std::size_t kReadChunk = 4096;
-// The most one frame can take: a cursor move (8 bytes), a colour change (14) and a glyph (3) for
-// every cell, and the clearing and cursor sequences around them.
-constexpr std::size_t kFrameCapacity = kRows * kColumns * (8 + 14 + 3) + 256;
 constexpr std::size_t kScreenTextCapacity = kRows * (kColumns * 3 + 1);
 constexpr std::size_t kErrorLineCapacity = 8192;
 

@@ -121,6 +121,11 @@ struct TerminalView {
   bool shapeChanged = false;                // a shape was ever sent (the end sends the default back)
 };
 
+// The most one frame can take: a cursor move (8 bytes), a colour change (14) and a glyph (3) for
+// every cell, and the clearing and cursor sequences around them. Into `out` with this room
+// renderScreen needs no memory.
+inline constexpr std::size_t kFrameCapacity = kRows * kColumns * (8 + 14 + 3) + 256;
+
 // Appends what brings the terminal from `view` to `screen` and updates `view`: only cells that
 // differ are written, rows and columns beyond `rows` x `columns` (the terminal's size) are left out,
 // and the cursor ends hidden or shown in its shape at the screen's cursor.
