@@ -476,13 +476,13 @@ namespace {
 // precision; it needs memory after the stage is loaded.
 const std::string kDegreeTen = "10\n1E-300\n0\n0\n0\n0\n0\n0\n0\n0\n1\n-1\n";
 
-PipedRun runWithAddressSpace(int kib) {
+[[maybe_unused]] PipedRun runWithAddressSpace(int kib) {
   return runPiped(kDegreeTen, std::chrono::seconds(20),
                   {"/bin/sh", "-c", "ulimit -v \"$1\" && exec \"$0\"", WURZELIX_BINARY, std::to_string(kib)});
 }
 
 // What /proc says of the program's address space now, in KiB.
-long addressSpaceOf(pid_t pid) {
+[[maybe_unused]] long addressSpaceOf(pid_t pid) {
   std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
   if (file == nullptr) return -1;
   char line[256];
