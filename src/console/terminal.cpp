@@ -57,6 +57,7 @@ struct Backend {
   std::string screenText;       // the screen dump
   std::string errorLine;        // a line on standard error
   std::vector<Key> promptKeys;  // the keys that end the key prompt's wait
+  ConsoleState shifted;         // the screen moved up to show the cursor row in a low window
 };
 
 Backend backend;
@@ -394,7 +395,7 @@ bool provideTextMode() {
 // cursor row still shows it on its last row. Made in place of its own, without the keys typed
 // ahead: the end after a failure draws it, and copying those would need memory.
 const ConsoleState& shiftedUp(const ConsoleState& screen, int offset) {
-  static ConsoleState shifted;
+  ConsoleState& shifted = backend.shifted;
   shifted.cells = screen.cells;
   shifted.column = screen.column;
   shifted.foreground = screen.foreground;

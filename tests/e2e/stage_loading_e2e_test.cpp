@@ -578,26 +578,34 @@ TEST(OutOfMemory, TheEndNeedsNoMemoryInAPipe) {
 #endif
 }
 
+// Also in a window too low for the screen, which then shows the part down to the cursor row.
 TEST(OutOfMemory, TheEndNeedsNoMemoryOnATerminal) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's allocator cannot run without address space";
 #else
-  InstalledCopy copy;
-  copy.stageFrom(STARVING_STAGE);
-  SessionOptions options;
-  options.command = {copy.program.string()};
-  VtermSession session(options);
-  ASSERT_TRUE(session.waitForText(kDegreePrompt));
-  session.type("2\r1\r-3\r2\r");
-  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
-  EXPECT_NE(session.screenText().find(kOutOfMemory), std::string::npos) << session.screenText();
-  EXPECT_EQ(session.typeUntilExit("\x1b[A"), 7);
-  EXPECT_FALSE(session.altScreen());
-  EXPECT_TRUE(session.cursorVisible());
-  EXPECT_EQ(session.terminalModeChanges(), "");
-  const std::string& out = session.output();
-  const auto leave = out.rfind("\x1b[?1049l");
-  ASSERT_NE(leave, std::string::npos);
-  EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+  for (const int rows : {50, 10}) {
+    InstalledCopy copy;
+    copy.stageFrom(STARVING_STAGE);
+    SessionOptions options;
+    options.command = {copy.program.string()};
+    VtermSession session(options);
+    ASSERT_TRUE(session.waitForText(kDegreePrompt));
+    if (rows < 50) {
+      session.resize(rows, 80);  // made too small during the pass: the keys still go to the entry
+      ASSERT_TRUE(session.waitForText("Bitte das Fenster")) << session.screenText();
+    }
+    ASSERT_TRUE(session.waitForKeyWait());
+    session.type("2\r1\r-3\r2\r");
+    ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+    EXPECT_NE(session.screenText().find(kOutOfMemory), std::string::npos) << session.screenText();
+    EXPECT_EQ(session.typeUntilExit("\x1b[A"), 7);
+    EXPECT_FALSE(session.altScreen());
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_EQ(session.terminalModeChanges(), "");
+    const std::string& out = session.output();
+    const auto leave = out.rfind("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+  }
 #endif
 }
