@@ -351,6 +351,15 @@ const TrustCase kTrustCases[] = {
     {"StickyFolderOfAnotherUser",
      [](const InstalledCopy& c) { return chmod(c.stage.parent_path().c_str(), 01777) == 0 && giveAway(c.stage.parent_path()); },
      "lib/wurzelix", "owned by uid 12345, neither root nor the user running the program"},
+    // A folder on the way that is a link to another: no link is followed below the shared folder.
+    {"FolderALink",
+     [](const InstalledCopy& c) {
+       const fs::path folder = c.stage.parent_path();
+       fs::rename(folder, c.root / "elsewhere");
+       fs::create_directory_symlink(c.root / "elsewhere", folder);
+       return true;
+     },
+     "lib/wurzelix", "Not a directory"},
     // A sticky folder writable by all, as /tmp, keeps what its user owns: accepted.
     {"StickyFolderOfTheUser",
      [](const InstalledCopy& c) { return chmod(c.stage.parent_path().c_str(), 01777) == 0; }, nullptr, ""},
