@@ -287,8 +287,6 @@ ExactRootsFunction openStage(const std::string& file, const std::string& program
 
 void stageOutOfMemory() { endWithRunError(kOutOfMemory); }
 
-std::string exactStageFile() { return stagePathFor(programFile()); }
-
 void loadExactStage() {
   if (loadedRoots != nullptr) return;
   try {
