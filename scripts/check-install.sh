@@ -89,8 +89,12 @@ out=$(printf '%s' "$triple_root" | (cd "$dest/usr/lib/wurzelix" &&
 if [ "$status" -ne 5 ] || ! grep -q 'Unzulässiger Funktionsaufruf in Modul WURZELIX' <<<"$out"; then
   fail "a program without its stage ended with status $status, not 5 with its report"
 fi
-[ "$(cat "$scratch/alone.err")" = "wurzelix: $alone_stage: No such file or directory" ] ||
+# Standard error: the report as the program's line, then the line naming the file.
+if ! grep -qx 'wurzelix: Unzulässiger Funktionsaufruf in Modul WURZELIX an Adresse [0-9A-F]\{4\}:[0-9A-F]\{4\}' \
+    <(sed -n 1p "$scratch/alone.err") ||
+  [ "$(sed -n '2,$p' "$scratch/alone.err")" != "wurzelix: $alone_stage: No such file or directory" ]; then
   fail "a program without its stage says '$(cat "$scratch/alone.err")' on standard error"
+fi
 
 # The tree moves as a whole.
 mv "$dest/usr" "$scratch/moved"

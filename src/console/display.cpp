@@ -29,16 +29,10 @@ void discardDisplayInput() {
 
 bool inputIsTerminal() { return shownOn != nullptr && shownOn->inputIsTerminal(); }
 
-std::string textForDisplay(std::string_view cp437) {
-  return shownOn != nullptr ? shownOn->textForDisplay(cp437) : std::string(cp437);
-}
+bool waitForAnyKey() { return shownOn != nullptr && shownOn->waitForAnyKey(); }
 
-void writeAfterRestore(std::string_view text) {
-  if (shownOn != nullptr) shownOn->writeAfterRestore(text);
-}
-
-void writeErrorText(std::string_view text) {
-  if (shownOn != nullptr) shownOn->writeErrorText(text);
+void writeErrorLine(std::string_view text, bool cp437) {
+  if (shownOn != nullptr) shownOn->writeErrorLine(text, cp437);
 }
 
 void displayBell() {

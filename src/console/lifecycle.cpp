@@ -37,33 +37,40 @@ namespace {
 // the prompt could be read. Short enough not to be felt as a wait of its own.
 constexpr std::chrono::milliseconds kKeyPromptPause{300};
 
+// The end after a failure takes no memory: every text it writes is held from the start or in
+// values of its own, and the display writes into room it reserved at its start.
 void keyPromptAndWait() {
   if (!inputAndOutputAreTerminal()) return;
-  plainOutput("\r\n" + keyPromptText());
+  plainOutput("\r\n");
+  plainOutput(kKeyPromptText);
   presentScreen();
   std::this_thread::sleep_for(kKeyPromptPause);
   discardTypedAhead();
-  nextKey();  // any key ends the wait, Ctrl+C included; it is not echoed
+  waitForAnyKey();  // any key ends the wait, Ctrl+C included; it is not echoed
   plainOutput("\r\n");
 }
 
 }  // namespace
 
+// After the terminal is given back the report goes to standard error as one line, and so does
+// the note saying what the report cannot; standard output keeps only the screen.
 void endAfterRunError(const RunError& error) {
   consoleState().endingAfterFailure = true;
-  plainOutput("\r\n" + reportLine(error) + "\r\n");
+  const ReportText report = reportText(error);
+  plainOutput("\r\n");
+  plainOutput(report.view());
+  plainOutput("\r\n");
   keyPromptAndWait();
   if (displayKind() == DisplayKind::Stream) dumpScreen();
-  const bool terminal = displayKind() == DisplayKind::Terminal;
   endConsole();
-  if (terminal) writeAfterRestore(textForDisplay(reportLine(error)) + "\n");
-  if (!error.note.empty()) writeErrorText("wurzelix: " + error.note + "\n");
+  writeErrorLine(report.view(), true);
+  if (!error.note.empty()) writeErrorLine(error.note, false);
 }
 
 void endAfterInterruption() {
   consoleState().endingAfterFailure = true;
   discardTypedAhead();
-  plainOutput(interruptionText());
+  plainOutput(kInterruptionText);
   keyPromptAndWait();
   if (displayKind() == DisplayKind::Stream) dumpScreen();
   endConsole();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -38,14 +39,39 @@ std::uint16_t fileTag(std::string_view path) {
   return static_cast<std::uint16_t>(hash ^ (hash >> 16));
 }
 
-std::string hex4(std::uint16_t value) {
+// Appends `text` to `report` as far as it has room.
+void append(ReportText& report, std::string_view text) {
+  const std::size_t n = std::min(text.size(), report.bytes.size() - report.length);
+  std::copy_n(text.data(), n, report.bytes.data() + report.length);
+  report.length += n;
+}
+
+void appendHex4(ReportText& report, std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(4, '0');
+  char text[4];
   for (int i = 3; i >= 0; --i) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    text[i] = kDigits[value & 0xF];
     value = static_cast<std::uint16_t>(value >> 4);
   }
-  return text;
+  append(report, std::string_view(text, 4));
+}
+
+// The message of the table, or "Unbekannter Fehler <number>".
+void appendMessage(ReportText& report, RunErrorNumber number) {
+  for (const auto& entry : kMessages) {
+    if (entry.number == number) {
+      append(report, entry.text);
+      return;
+    }
+  }
+  append(report, "Unbekannter Fehler ");
+  char digits[5];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number = static_cast<RunErrorNumber>(number / 10);
+  } while (number != 0);
+  while (count > 0) append(report, std::string_view(&digits[--count], 1));
 }
 
 FatalEnd fatalEnd = nullptr;
@@ -89,17 +115,26 @@ void interruptRun() { throw Interruption{}; }
 int exitStatusFor(RunErrorNumber number) { return number >= 1 && number <= 255 ? number : 255; }
 
 std::string runErrorText(RunErrorNumber number) {
-  for (const auto& entry : kMessages) {
-    if (entry.number == number) return entry.text;
-  }
-  return "Unbekannter Fehler " + std::to_string(number);
+  ReportText message;
+  appendMessage(message, number);
+  return std::string(message.view());
 }
 
-std::string reportLine(const RunError& error) {
-  return runErrorText(error.number) + " in " + "Modul " + "WURZELIX" + " an Adresse " +
-         hex4(error.segment) + ":" + hex4(error.offset);
+ReportText reportText(const RunError& error) {
+  ReportText report;
+  appendMessage(report, error.number);
+  append(report, " in ");
+  append(report, "Modul ");
+  append(report, "WURZELIX");
+  append(report, " an Adresse ");
+  appendHex4(report, error.segment);
+  append(report, ":");
+  appendHex4(report, error.offset);
+  return report;
 }
 
-std::string keyPromptText() { return "Beliebige Taste zum Fortsetzen dr\x81" "cken"; }
+std::string reportLine(const RunError& error) { return std::string(reportText(error).view()); }
 
-std::string interruptionText() { return "*Unterbrochen*"; }
+std::string keyPromptText() { return std::string(kKeyPromptText); }
+
+std::string interruptionText() { return std::string(kInterruptionText); }

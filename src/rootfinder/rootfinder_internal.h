@@ -58,10 +58,6 @@ ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree
 using ExactRootsFunction = int (*)(const ExactStageCoefficient*, int, ExactStageRoot*);
 ExactRootsFunction exactStageRoots();
 
-// The file the stage is loaded from: lib/wurzelix beside the program's bin folder, or the build's
-// own stage for a program inside its build tree.
-std::string exactStageFile();
-
 // The program's end for error 7, which the stage calls when its libraries find no memory.
 [[noreturn]] void stageOutOfMemory();
 

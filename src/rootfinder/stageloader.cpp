@@ -1,13 +1,16 @@
 // The exact stage's library, opened by its full path and nothing else: the path follows from the
-// program's own file, never from LD_LIBRARY_PATH, a run path or the working directory. Only a
-// regular file whose headers fit in it is handed to the loader, so that a FIFO cannot hang the
-// program and a truncated copy cannot fault when a page past its end is touched.
+// program's own file, never from LD_LIBRARY_PATH, a run path or the working directory. The file is
+// opened once, through folders opened one by one below the one it shares with the program, and
+// everything is checked through those descriptors: the owner and the write permissions of the file
+// and its folders, a regular file whose headers fit in it (a FIFO cannot hang the program, a
+// truncated copy cannot fault when a page past its end is touched). The loader then maps that same
+// open file, so that nothing renamed in between is loaded instead.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,24 +55,32 @@ std::string programFile() {
   return std::string(name.data(), static_cast<std::size_t>(length));
 }
 
-// Whether `file` lies inside `tree` (both real paths).
-bool inside(const std::string& file, const char* tree) {
+// The real path of `tree` with a slash at its end; empty when it does not exist.
+std::string realFolder(const char* tree) {
   char real[PATH_MAX];
-  if (realpath(tree, real) == nullptr) return false;
-  std::string prefix = real;
-  if (!prefix.ends_with('/')) prefix += '/';
-  return file.starts_with(prefix);
+  if (realpath(tree, real) == nullptr) return {};
+  std::string folder = real;
+  if (!folder.ends_with('/')) folder += '/';
+  return folder;
 }
 
 // A program run from the build tree it was built in uses that build's stage; anywhere else the
-// stage lies in lib/wurzelix beside the program's bin folder, as installed.
+// stage lies in lib/wurzelix beside the program's bin folder, as installed. Both are named by real
+// paths, so that the folders between the stage and the program hold no link.
 std::string stagePathFor(const std::string& program) {
 #if defined(WURZELIX_BUILD_TREE) && defined(WURZELIX_BUILD_STAGE)
-  if (inside(program, WURZELIX_BUILD_TREE)) return WURZELIX_BUILD_STAGE;
+  const std::string tree = realFolder(WURZELIX_BUILD_TREE);
+  const std::string_view buildTree = WURZELIX_BUILD_TREE;
+  const std::string_view buildStage = WURZELIX_BUILD_STAGE;
+  if (!tree.empty() && program.starts_with(tree) && buildStage.starts_with(buildTree)) {
+    std::string_view below = buildStage.substr(buildTree.size());
+    while (below.starts_with('/')) below.remove_prefix(1);
+    return tree + std::string(below);
+  }
 #endif
   const std::filesystem::path installed =
       std::filesystem::path(program).parent_path().parent_path() / "lib" / "wurzelix" / kExactStageLibrary;
-  return installed.string();
+  return installed.lexically_normal().string();
 }
 
 bool readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
@@ -122,56 +133,134 @@ std::string shortfall(int fd, std::uint64_t size) {
   return {};
 }
 
-// Opens `file` without waiting (a FIFO would wait for a writer) and refuses anything but a regular
-// file long enough for its headers.
-void checkFile(const std::string& file) {
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int opened) : fd(opened) {}
+  Descriptor(Descriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd, other.fd);
+    return *this;
+  }
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Why a file or folder the program is to trust may have been written by someone else, as sshd and
+// sudo judge it: owned by neither root nor the user running the program, or writable by its group
+// or by others (a folder only where its sticky bit does not keep them from renaming and removing
+// what others own; what lies in it is checked for its own owner). Empty when it can be trusted.
+std::string untrusted(const struct stat& status) {
+  const uid_t user = geteuid();
+  if (status.st_uid != 0 && status.st_uid != user) {
+    return "owned by uid " + std::to_string(status.st_uid) + ", neither root nor the user running the program (uid " +
+           std::to_string(user) + ")";
+  }
+  const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (S_ISDIR(status.st_mode)) {
+    if (othersWrite && (status.st_mode & S_ISVTX) == 0) return "a folder writable by its group or others";
+  } else if (othersWrite) {
+    return "writable by its group or others";
+  }
+  return {};
+}
+
+// The folder both paths lie in, the longer of the two being `file`'s own folder at most.
+std::filesystem::path sharedFolder(const std::filesystem::path& file, const std::filesystem::path& program) {
+  const std::filesystem::path fileFolder = file.parent_path();
+  const std::filesystem::path programFolder = program.parent_path();
+  std::filesystem::path shared;
+  auto a = fileFolder.begin();
+  auto b = programFolder.begin();
+  for (; a != fileFolder.end() && b != programFolder.end() && *a == *b; ++a, ++b) shared /= *a;
+  return shared;
+}
+
+// Opens the stage without waiting (a FIFO would wait for a writer) and without following a link:
+// first the folder it shares with the program, then each folder below it by name within the one
+// above, then the file within its own folder, each checked for its owner and permissions. Refuses
+// anything but a regular file long enough for its headers. The descriptor is the one to load.
+Descriptor openCheckedStage(const std::string& file, const std::string& program) {
+  const std::filesystem::path path(file);
+  std::filesystem::path folder = sharedFolder(path, program);
+  const auto refuseErrno = [](const std::string& what) {
     const int error = errno;
-    refuse(file, std::strerror(error), error == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
+    refuse(what, std::strerror(error), error == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
+  };
+  Descriptor current(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (current.fd < 0) refuseErrno(folder.string());
+  const auto check = [](const Descriptor& opened, const std::string& what) {
+    struct stat status {};
+    if (fstat(opened.fd, &status) != 0) refuse(what, std::strerror(errno));
+    if (const std::string reason = untrusted(status); !reason.empty()) refuse(what, reason);
+    return status;
+  };
+  check(current, folder.string());
+  const std::filesystem::path below = path.parent_path().lexically_relative(folder);
+  for (const auto& name : below) {
+    if (name.empty() || name == ".") continue;
+    folder /= name;
+    Descriptor next(openat(current.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.fd < 0) refuseErrno(errno == ENOENT ? file : folder.string());  // a missing folder: no stage
+    check(next, folder.string());
+    current = std::move(next);
+  }
+  Descriptor stage(openat(current.fd, path.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+  if (stage.fd < 0) {
+    if (errno == ELOOP) refuse(file, "a symbolic link, not a library");
+    refuseErrno(file);
   }
   struct stat status {};
-  std::string reason;
-  if (fstat(fd, &status) != 0) {
-    reason = std::strerror(errno);
-  } else if (!S_ISREG(status.st_mode)) {
-    reason = S_ISDIR(status.st_mode) ? "a directory, not a library" : "not a regular file";
-  } else {
-    reason = shortfall(fd, static_cast<std::uint64_t>(status.st_size));
+  if (fstat(stage.fd, &status) != 0) refuse(file, std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) refuse(file, S_ISDIR(status.st_mode) ? "a directory, not a library" : "not a regular file");
+  if (const std::string reason = untrusted(status); !reason.empty()) refuse(file, reason);
+  if (const std::string reason = shortfall(stage.fd, static_cast<std::uint64_t>(status.st_size)); !reason.empty()) {
+    refuse(file, reason);
   }
-  close(fd);
-  if (!reason.empty()) refuse(file, reason);
+  return stage;
 }
 
-// Whether the loader failed for lack of memory. It does not say so when it cannot map a segment
-// (under a tight `ulimit -v`, say), whose other cause is a file system mounted noexec.
-bool outOfMemoryWhenLoading(const std::string& file, const std::string& reason) {
-  if (reason.find(std::strerror(ENOMEM)) != std::string::npos ||
-      reason.find("cannot allocate memory") != std::string::npos) {
-    return true;
+// More address space than the stage and the libraries it loads take together (about 21 MB).
+constexpr std::size_t kLoadingSpan = std::size_t{64} << 20;
+
+// Whether the loader failed for lack of memory: it says so, or it could not map a segment and the
+// program cannot map the loading span itself either (a limit on the address space, or memory
+// committed to the last page). A segment the kernel refuses to map as it is described (a damaged
+// header) leaves that span free: a stage that cannot be loaded, not a lack of memory.
+bool outOfMemoryWhenLoading(const std::string& reason) {
+  if (reason.find(std::strerror(ENOMEM)) != std::string::npos) return true;
+  if (reason.find("failed to map segment") == std::string::npos &&
+      reason.find("cannot map zero-fill pages") == std::string::npos) {
+    return false;
   }
-  struct statvfs fileSystem {};
-  return reason.find("failed to map segment") != std::string::npos &&
-         statvfs(file.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_NOEXEC) == 0;
+  void* span = mmap(nullptr, kLoadingSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (span == MAP_FAILED) return errno == ENOMEM;
+  munmap(span, kLoadingSpan);
+  return false;
 }
 
-// The loader's own text, without the file name it starts with.
-std::string loaderReason(const std::string& file) {
+// The loader's own text, without the name it was given that it starts with.
+std::string loaderReason(const std::string& name) {
   const char* text = dlerror();
   std::string reason = text != nullptr ? text : "cannot be loaded";
-  if (reason.starts_with(file + ": ")) reason.erase(0, file.size() + 2);
+  if (reason.starts_with(name + ": ")) reason.erase(0, name.size() + 2);
   return reason;
 }
 
 // A stage of the program's interface version: its root function, its failures routed to the
 // program's end for error 7.
-ExactRootsFunction openStage(const std::string& file) {
-  checkFile(file);
-  // RTLD_LOCAL keeps FLINT's symbols to the stage.
-  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+ExactRootsFunction openStage(const std::string& file, const std::string& program) {
+  const Descriptor stage = openCheckedStage(file, program);
+  // The open file itself, not its name again. RTLD_LOCAL keeps FLINT's symbols to the stage.
+  const std::string name = "/proc/self/fd/" + std::to_string(stage.fd);
+  void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    const std::string reason = loaderReason(file);
-    refuse(file, reason, outOfMemoryWhenLoading(file, reason) ? kOutOfMemory : kIllegalFunctionCall);
+    const std::string reason = loaderReason(name);
+    refuse(file, reason, outOfMemoryWhenLoading(reason) ? kOutOfMemory : kIllegalFunctionCall);
   }
   const auto* version = static_cast<const int*>(dlsym(library, kExactStageVersionSymbol));
   std::string reason;
@@ -198,12 +287,11 @@ ExactRootsFunction openStage(const std::string& file) {
 
 void stageOutOfMemory() { endWithRunError(kOutOfMemory); }
 
-std::string exactStageFile() { return stagePathFor(programFile()); }
-
 void loadExactStage() {
   if (loadedRoots != nullptr) return;
   try {
-    loadedRoots = openStage(exactStageFile());
+    const std::string program = programFile();
+    loadedRoots = openStage(stagePathFor(program), program);
   } catch (const std::bad_alloc&) {
     raiseRunError(kOutOfMemory);
   }

@@ -138,10 +138,12 @@ std::size_t widthInSet(std::string_view text, CharacterSet set) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string utf8FromSet(std::string_view bytes, CharacterSet set) {
-  if (set == CharacterSet::Utf8) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size());
+std::size_t utf8FromSet(std::string_view bytes, CharacterSet set, char* out) {
+  if (set == CharacterSet::Utf8) {
+    std::copy(bytes.begin(), bytes.end(), out);
+    return bytes.size();
+  }
+  std::size_t length = 0;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     char32_t codePoint = byte;
@@ -153,8 +155,23 @@ std::string utf8FromSet(std::string_view bytes, CharacterSet set) {
     // ASCII has nothing above 127; the C1 controls 128..159 stay, so that a terminal's 8-bit
     // control strings are still dropped whole.
     if (set == CharacterSet::Ascii && byte >= 0xA0) continue;
-    appendUtf8(out, codePoint);
+    if (codePoint < 0x80) {
+      out[length++] = static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+      out[length++] = static_cast<char>(0xC0 | (codePoint >> 6));
+      out[length++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+      out[length++] = static_cast<char>(0xE0 | (codePoint >> 12));
+      out[length++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+      out[length++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
   }
+  return length;
+}
+
+std::string utf8FromSet(std::string_view bytes, CharacterSet set) {
+  std::string out(bytes.size() * 3, '\0');
+  out.resize(utf8FromSet(bytes, set, out.data()));
   return out;
 }
 

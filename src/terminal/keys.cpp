@@ -1,8 +1,11 @@
 // Terminal input bytes to PC keys: xterm, VT220, rxvt and Linux console sequences, Alt as an Esc
 // prefix, UTF-8 to code page 437. What a terminal sends that is no key (control strings, mouse and
-// cursor reports, device attributes) gives nothing. Pure: the 25 ms silence after the last byte
-// comes in as `quiet`.
+// cursor reports, device attributes) gives nothing. The bytes are read by the state machine of
+// key_input.h, one at a time; a key sequence is kept until it is whole (at most kHeldCapacity
+// bytes), a control string is consumed as it comes, whatever its length. Pure: the 25 ms silence
+// after the last byte comes in as decodeQuiet.
 #include <array>
+#include <cstring>
 
 #include "terminal_parts.h"
 
@@ -10,12 +13,16 @@ namespace {
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr char kBell = '\a';
-// UTF-8 of the C1 controls a terminal may send in their 8-bit form: 0xC2 and the control.
+constexpr unsigned char kCancel = 0x18;      // CAN: aborts a control string
+constexpr unsigned char kSubstitute = 0x1A;  // SUB: the same
+// UTF-8 of the C1 controls a terminal may send in their 8-bit form: 0xC2 and the control; or the
+// control's byte alone, which is no UTF-8 character.
 constexpr unsigned char kC1Lead = 0xC2;
+constexpr unsigned char kC1First = 0x80;
+constexpr unsigned char kC1Last = 0x9F;
+constexpr unsigned char kC1Ss3 = 0x8F;
 constexpr unsigned char kC1Csi = 0x9B;
 constexpr unsigned char kC1StringEnd = 0x9C;
-// The longest control string dropped whole; what follows a longer one is read afresh.
-constexpr std::size_t kStringLimit = 4096;
 
 // Modifier bits of xterm's parameter (value - 1).
 constexpr int kShiftBit = 1;
@@ -179,26 +186,26 @@ Key ss3Key(int modifiers, char final) {
 
 enum class Scan { Key, Incomplete, Broken };
 
-// The X10 mouse report "ESC [ M" and three bytes of 32 and more, from `bytes` (the ESC at 0).
-Scan scanX10Mouse(std::string_view bytes, std::size_t& length) {
-  for (std::size_t i = 3; i < 6; ++i) {
+// The X10 mouse report "CSI M" and three bytes of 32 and more, the M at `start`.
+Scan scanX10Mouse(std::string_view bytes, std::size_t start, std::size_t& length) {
+  for (std::size_t i = start + 1; i < start + 4; ++i) {
     if (i >= bytes.size()) return Scan::Incomplete;
     if (static_cast<unsigned char>(bytes[i]) < 0x20) {
       length = i;
       return Scan::Broken;
     }
   }
-  length = 6;
+  length = start + 4;
   return Scan::Key;
 }
 
-// Reads "ESC [ ..." (or its 8-bit form, two bytes of UTF-8) from `bytes`, the introducer at 0.
+// Reads a CSI sequence from `bytes`, its introducer (ESC [, or the 8-bit CSI) before `start`.
 // `length` is what it takes; `key` is nullopt for a report.
-Scan scanCsi(std::string_view bytes, std::size_t& length, std::optional<Key>& key) {
-  std::size_t i = 2;
+Scan scanCsi(std::string_view bytes, std::size_t start, std::size_t& length, std::optional<Key>& key) {
+  std::size_t i = start;
   if (i < bytes.size() && bytes[i] == 'M') {
     key = std::nullopt;
-    return scanX10Mouse(bytes, length);
+    return scanX10Mouse(bytes, i, length);
   }
   if (i < bytes.size() && bytes[i] == '[') {  // the Linux console's F1..F5: CSI [ A .. CSI [ E
     if (i + 1 >= bytes.size()) return Scan::Incomplete;
@@ -248,9 +255,10 @@ Scan scanCsi(std::string_view bytes, std::size_t& length, std::optional<Key>& ke
   return Scan::Incomplete;
 }
 
-// Reads "ESC O [digits] final" from `bytes` (the ESC at 0).
-Scan scanSs3(std::string_view bytes, std::size_t& length, std::optional<Key>& key) {
-  std::size_t i = 2;
+// Reads an SS3 sequence "[digits] final" from `bytes`, its introducer (ESC O, or the 8-bit SS3)
+// before `start`.
+Scan scanSs3(std::string_view bytes, std::size_t start, std::size_t& length, std::optional<Key>& key) {
+  std::size_t i = start;
   int modifiers = 0;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
     // some terminals put the modifier in here: SS3 5 P for Ctrl+F1
@@ -280,66 +288,26 @@ std::optional<Key> withAlt(const std::optional<Key>& key) {
   return unknownKey();
 }
 
-// ESC ] (OSC), ESC P (DCS), ESC X (SOS), ESC ^ (PM) and ESC _ (APC) start a control string.
-bool startsString(unsigned char introducer) {
-  return introducer == ']' || introducer == 'P' || introducer == 'X' || introducer == '^' || introducer == '_';
-}
-
-// The same in their 8-bit form, as the second byte of their UTF-8.
-bool startsString8(unsigned char control) {
-  return control == 0x90 || control == 0x98 || control == 0x9D || control == 0x9E || control == 0x9F;
-}
-
-// Reads a control string whose introducer takes the first two bytes, through its end: BEL, the
-// string terminator ESC \ or its 8-bit form. ESC with anything else ends it before that ESC, which starts afresh. A string
-// longer than the limit ends there. `length` is what it takes.
-Scan scanString(std::string_view bytes, std::size_t& length) {
-  const std::size_t limit = std::min(bytes.size(), kStringLimit);
-  for (std::size_t i = 2; i < limit; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == kBell) {
-      length = i + 1;
-      return Scan::Key;
-    }
-    if (c == kEsc || c == kC1Lead) {
-      if (i + 1 >= bytes.size()) return Scan::Incomplete;
-      const auto after = static_cast<unsigned char>(bytes[i + 1]);
-      if ((c == kEsc && after == '\\') || (c == kC1Lead && after == kC1StringEnd)) {
-        length = i + 2;
-        return Scan::Key;
-      }
-      if (c == kEsc) {
-        length = i;
-        return Scan::Broken;
-      }
-    }
+// The string that ESC with `introducer` begins: ESC ] (OSC), ESC P (DCS), ESC X (SOS), ESC ^ (PM),
+// ESC _ (APC); Ground for none.
+DecoderState stringOf(unsigned char introducer) {
+  switch (introducer) {
+    case ']': return DecoderState::OscString;
+    case 'P': return DecoderState::DcsString;
+    case 'X': case '^': case '_': return DecoderState::OtherString;
+    default: return DecoderState::Ground;
   }
-  if (bytes.size() < kStringLimit) return Scan::Incomplete;
-  length = kStringLimit;
-  return Scan::Broken;
 }
 
-// A control string at the start of `bytes`: dropped whole once its end has come. Silence does not
-// end it, as a reply may come in pieces; only an Esc after it, then silence, is the Esc key.
-// Returns false when it must wait for more bytes; `used` grows by what it takes.
-bool dropString(std::string_view bytes, bool quiet, std::size_t& used) {
-  std::size_t length = 0;
-  if (scanString(bytes, length) != Scan::Incomplete) {
-    used += length;
-    return true;
-  }
-  if (quiet && bytes.back() == kEsc) {
-    used += bytes.size() - 1;
-    return true;
-  }
-  return false;
-}
+// The 7-bit twin of a C1 control: ESC and control - 0x40.
+unsigned char twinOf(unsigned char control) { return static_cast<unsigned char>(control - 0x40); }
 
-// What one decoding step did with the start of the bytes.
+// What one decoding step did with the start of the held bytes.
 enum class Step {
-  Taken,  // keys (or nothing, for a report) taken; `used` has grown
-  Wait,   // more bytes must come first, or the rest is dropped: decoding ends here
-  Other,  // not this step's kind of input
+  Taken,   // keys (or nothing, for a report) taken; `used` has grown
+  Wait,    // more bytes must come first, or the rest is dropped: decoding ends here
+  String,  // a control string begins after `used` bytes: `entered` says which
+  Other,   // not this step's kind of input
 };
 
 // A CSI or SS3 sequence at the start of `sequence` (the ESC at 0), after one more ESC when `alt`.
@@ -347,7 +315,7 @@ Step decodeSequence(std::string_view sequence, bool alt, bool quiet, std::vector
   const auto introducer = static_cast<unsigned char>(sequence[1]);
   std::size_t length = 0;
   std::optional<Key> key;
-  const Scan scan = introducer == '[' ? scanCsi(sequence, length, key) : scanSs3(sequence, length, key);
+  const Scan scan = introducer == '[' ? scanCsi(sequence, 2, length, key) : scanSs3(sequence, 2, length, key);
   if (scan == Scan::Incomplete) {
     if (!quiet) return Step::Wait;
     if (introducer == '[' && sequence.size() >= 3 && sequence[2] == 'M') {
@@ -376,9 +344,10 @@ Step decodeSequence(std::string_view sequence, bool alt, bool quiet, std::vector
   return Step::Taken;
 }
 
-// What an ESC at the start of `rest` begins: a control string, a sequence, an Alt key or the Esc
-// key itself.
-Step decodeEscape(std::string_view rest, bool quiet, std::vector<Key>& keys, std::size_t& used) {
+// What an ESC at the start of `rest` begins: a control string, a sequence, an Alt key, a lone ST
+// or the Esc key itself.
+Step decodeEscape(std::string_view rest, bool quiet, std::vector<Key>& keys, std::size_t& used,
+                  DecoderState& entered) {
   if (rest.size() == 1) {
     if (!quiet) return Step::Wait;  // perhaps the start of a sequence: wait for more
     keys.push_back(characterKey(27));
@@ -387,10 +356,18 @@ Step decodeEscape(std::string_view rest, bool quiet, std::vector<Key>& keys, std
   }
   const auto next = static_cast<unsigned char>(rest[1]);
   if (next == kEsc && rest.size() == 2 && !quiet) return Step::Wait;  // perhaps Alt with a sequence
-  if (startsString(next)) {
+  if (const DecoderState string = stringOf(next); string != DecoderState::Ground) {
     if (rest.size() == 2 && !quiet) return Step::Wait;
     // ESC P alone after silence is Alt+P, ESC ] alone Esc and "]": keys as below
-    if (rest.size() > 2) return dropString(rest, quiet, used) ? Step::Taken : Step::Wait;
+    if (rest.size() > 2) {
+      used += 2;
+      entered = string;
+      return Step::String;
+    }
+  }
+  if (next == '\\') {  // ST without a string: nothing
+    used += 2;
+    return Step::Taken;
   }
   if (next == kEsc && rest.size() > 2 && (rest[2] == '[' || rest[2] == 'O')) {
     // rxvt's Alt with a cursor or function key: ESC then the sequence
@@ -408,21 +385,23 @@ Step decodeEscape(std::string_view rest, bool quiet, std::vector<Key>& keys, std
   return Step::Taken;
 }
 
-// A C1 control in its UTF-8 form at the start of `rest`: a control string or a CSI sequence.
-Step decodeC1(std::string_view rest, bool quiet, std::vector<Key>& keys, std::size_t& used) {
-  if (rest.size() < 2) return Step::Other;
-  const auto control = static_cast<unsigned char>(rest[1]);
-  if (startsString8(control)) {
-    if (!dropString(rest, quiet, used)) {
-      if (!quiet || rest.size() > 2) return Step::Wait;
-      used += 2;  // the introducer alone, then silence: no key
-    }
+// A C1 control in 8-bit form at the start of `rest`, its introducer of `size` bytes (the control
+// alone, or 0xC2 and the control): read as its 7-bit twin. A string begins, a CSI or SS3 sequence
+// is read as from ESC [ or ESC O, ST and the other controls give nothing.
+Step decodeC1(std::string_view rest, std::size_t size, unsigned char control, bool quiet, std::vector<Key>& keys,
+              std::size_t& used, DecoderState& entered) {
+  if (const DecoderState string = stringOf(twinOf(control)); string != DecoderState::Ground) {
+    used += size;
+    entered = string;
+    return Step::String;
+  }
+  if (control != kC1Csi && control != kC1Ss3) {
+    used += size;  // ST, and controls that are no key
     return Step::Taken;
   }
-  if (control != kC1Csi) return Step::Other;
   std::size_t length = 0;
   std::optional<Key> key;
-  const Scan scan = scanCsi(rest, length, key);
+  const Scan scan = control == kC1Csi ? scanCsi(rest, size, length, key) : scanSs3(rest, size, length, key);
   if (scan == Scan::Incomplete) {
     if (quiet) used += rest.size();  // cut off: dropped whole
     return Step::Wait;
@@ -432,16 +411,18 @@ Step decodeC1(std::string_view rest, bool quiet, std::vector<Key>& keys, std::si
   return Step::Taken;
 }
 
-}  // namespace
-
-std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& keys) {
-  std::size_t used = 0;
+// Keys from the start of `bytes` (what the decoder holds): `used` grows by what they take. Ends at
+// the first incomplete key (Wait), or where a string begins (String, `entered` set).
+// `stringFrom` is where the introducer of that string begins.
+Step decodeStart(std::string_view bytes, bool quiet, std::vector<Key>& keys, std::size_t& used,
+                 DecoderState& entered, std::size_t& stringFrom) {
   while (used < bytes.size()) {
+    stringFrom = used;
     const std::string_view rest = bytes.substr(used);
     const auto byte = static_cast<unsigned char>(rest[0]);
     Step step = Step::Other;
     if (byte == kEsc) {
-      step = decodeEscape(rest, quiet, keys, used);
+      step = decodeEscape(rest, quiet, keys, used, entered);
     } else if (byte == 127 || byte == kBackspace) {
       keys.push_back(characterKey(kBackspace));
       ++used;
@@ -454,14 +435,178 @@ std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& key
       keys.push_back(characterKey(byte));
       ++used;
       step = Step::Taken;
-    } else if (byte == kC1Lead) {
-      step = decodeC1(rest, quiet, keys, used);
+    } else if (byte >= kC1First && byte <= kC1Last) {
+      step = decodeC1(rest, 1, byte, quiet, keys, used, entered);  // no part of a UTF-8 character
+    } else if (byte == kC1Lead && rest.size() >= 2 && static_cast<unsigned char>(rest[1]) >= kC1First &&
+               static_cast<unsigned char>(rest[1]) <= kC1Last) {
+      step = decodeC1(rest, 2, static_cast<unsigned char>(rest[1]), quiet, keys, used, entered);
     }
-    if (step == Step::Wait) break;
+    if (step == Step::Wait || step == Step::String) return step;
     if (step == Step::Taken) continue;
     const std::size_t length = decodeUtf8Key(rest, quiet, keys);
-    if (length == 0) break;
+    if (length == 0) return Step::Wait;
     used += length;
   }
-  return used;
+  return Step::Taken;
+}
+
+// --- The state machine ---------------------------------------------------------------------------
+
+void decodeByte(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys);
+
+void enterString(KeyDecoder& decoder, DecoderState string, bool empty) {
+  decoder.state = string;
+  decoder.stringEscape = false;
+  decoder.stringEmpty = empty;
+  decoder.stringContinuation = 0;
+  decoder.stringLeadC2 = false;
+}
+
+void endString(KeyDecoder& decoder) { enterString(decoder, DecoderState::Ground, false); }
+
+// Decodes what the decoder holds from its start. Where a string begins, the bytes held after its
+// introducer are its first ones.
+void decodeHeld(KeyDecoder& decoder, bool quiet, std::vector<Key>& keys) {
+  const std::string_view held(decoder.held.data(), decoder.heldLength);
+  std::size_t used = 0;
+  std::size_t stringFrom = 0;
+  DecoderState entered = DecoderState::Ground;
+  const Step step = decodeStart(held, quiet, keys, used, entered, stringFrom);
+  const std::size_t restLength = decoder.heldLength - used;
+  if (step != Step::String) {
+    if (used > 0) std::memmove(decoder.held.data(), decoder.held.data() + used, restLength);
+    decoder.heldLength = restLength;
+    return;
+  }
+  std::array<char, kHeldCapacity> rest;
+  std::memcpy(rest.data(), decoder.held.data() + used, restLength);
+  // The held bytes are the last ones fed.
+  decoder.unsettledFrom = decoder.fed - decoder.heldLength + stringFrom;
+  decoder.heldLength = 0;
+  // An 8-bit introducer starts its string at once; ESC and an introducer only with a byte after it.
+  const bool eightBit = static_cast<unsigned char>(held[stringFrom]) != static_cast<unsigned char>(kEsc);
+  enterString(decoder, entered, eightBit);
+  for (std::size_t i = 0; i < restLength; ++i) decodeByte(decoder, static_cast<unsigned char>(rest[i]), keys);
+}
+
+// A byte of a sequence too long to keep: parameters and intermediates go on, its final byte ends
+// it, anything else cuts it off and is read afresh. The sequence is no key the console knows.
+void skipByte(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys) {
+  if (byte >= 0x20 && byte <= 0x3F) return;
+  keys.push_back(unknownKey());
+  decoder.state = DecoderState::Ground;
+  if (byte < 0x40 || byte > 0x7E) decodeByte(decoder, byte, keys);
+}
+
+// A byte inside a control string: its end, or nothing. UTF-8 characters in it are followed, so that
+// a continuation byte 0x9C is not taken for ST.
+void stringByte(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys) {
+  decoder.stringEmpty = false;
+  if (decoder.stringEscape) {
+    decoder.stringEscape = false;
+    endString(decoder);
+    if (byte == '\\') return;  // ST
+    // The string has ended without its terminator; the ESC begins a sequence of its own.
+    decodeByte(decoder, static_cast<unsigned char>(kEsc), keys);
+    decodeByte(decoder, byte, keys);
+    return;
+  }
+  if (decoder.stringContinuation > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      if (decoder.stringLeadC2 && byte == kC1StringEnd) {
+        endString(decoder);  // ST as U+009C
+        return;
+      }
+      --decoder.stringContinuation;
+      return;
+    }
+    decoder.stringContinuation = 0;  // cut short: this byte starts afresh
+  }
+  if (byte == static_cast<unsigned char>(kEsc)) {
+    decoder.stringEscape = true;
+  } else if (byte == kCancel || byte == kSubstitute || byte == kC1StringEnd ||
+             (byte == kBell && decoder.state == DecoderState::OscString)) {
+    endString(decoder);
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    decoder.stringContinuation = byte <= 0xDF ? 1 : byte <= 0xEF ? 2 : 3;
+    decoder.stringLeadC2 = byte == kC1Lead;
+  }
+}
+
+void decodeByte(KeyDecoder& decoder, unsigned char byte, std::vector<Key>& keys) {
+  switch (decoder.state) {
+    case DecoderState::Ground:
+      if (decoder.heldLength == kHeldCapacity) {
+        // Only the parameters of a CSI or SS3 sequence run this long: skip the rest of it.
+        decoder.unsettledFrom = decoder.fed - 1 - decoder.heldLength;
+        decoder.heldLength = 0;
+        decoder.state = DecoderState::SequenceIgnore;
+        skipByte(decoder, byte, keys);
+        return;
+      }
+      decoder.held[decoder.heldLength++] = static_cast<char>(byte);
+      decodeHeld(decoder, false, keys);
+      return;
+    case DecoderState::SequenceIgnore:
+      skipByte(decoder, byte, keys);
+      return;
+    case DecoderState::OscString:
+    case DecoderState::DcsString:
+    case DecoderState::OtherString:
+      stringByte(decoder, byte, keys);
+      return;
+  }
+}
+
+}  // namespace
+
+void decodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<Key>& keys) {
+  for (const char c : bytes) {
+    ++decoder.fed;
+    decodeByte(decoder, static_cast<unsigned char>(c), keys);
+  }
+}
+
+void decodeQuiet(KeyDecoder& decoder, std::vector<Key>& keys) {
+  switch (decoder.state) {
+    case DecoderState::Ground:
+      if (decoder.heldLength > 0) decodeHeld(decoder, true, keys);
+      return;
+    case DecoderState::SequenceIgnore:
+      keys.push_back(unknownKey());
+      decoder.state = DecoderState::Ground;
+      return;
+    default:
+      if (decoder.stringEscape) {
+        endString(decoder);  // an Esc after a string without its end, then silence: the Esc key
+        keys.push_back(characterKey(27));
+      } else if (decoder.stringEmpty) {
+        endString(decoder);  // an 8-bit introducer alone: nothing
+      }
+      return;
+  }
+}
+
+bool decoderAwaitsSilence(const KeyDecoder& decoder) {
+  switch (decoder.state) {
+    case DecoderState::Ground: return decoder.heldLength > 0;
+    case DecoderState::SequenceIgnore: return true;
+    default: return decoder.stringEscape || decoder.stringEmpty;
+  }
+}
+
+void discardHeldKey(KeyDecoder& decoder) {
+  if (decoder.state == DecoderState::Ground || decoder.state == DecoderState::SequenceIgnore) {
+    decoder.state = DecoderState::Ground;
+    decoder.heldLength = 0;
+  }
+}
+
+std::size_t decodeKeys(std::string_view bytes, bool quiet, std::vector<Key>& keys) {
+  KeyDecoder decoder;
+  decodeKeys(decoder, bytes, keys);
+  if (quiet) decodeQuiet(decoder, keys);
+  // In ground state everything before the held bytes is settled; a string or a skipped sequence
+  // stays unsettled from where it began.
+  return decoder.state == DecoderState::Ground ? decoder.fed - decoder.heldLength : decoder.unsettledFrom;
 }

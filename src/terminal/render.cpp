@@ -12,6 +12,10 @@ constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colo
 constexpr int kBlinkBit = 0x80;
 constexpr int kBrightBit = 0x08;
 constexpr int kBrightBackgroundBit = 0x100;  // a shown cell's: a block drawn as a blank
+// The longest cursor position, "ESC [ 50 ; 80 H": a way to move that is no shorter never wins, so
+// none is made, and every candidate stays within a string's own room (the end after a failure
+// draws the screen with no memory to spare).
+constexpr std::size_t kLongestMove = 8;
 
 // CSI n <final>, the number left out where it is 1 (the default).
 std::string csiCount(int n, char final) {
@@ -94,6 +98,7 @@ std::optional<std::string> rewriteGap(const Shown& screen, const TerminalView& v
   for (int column = from; column < to; ++column) {
     const ShownCell& cell = cellOf(screen.cells, row, column);
     if (cell != cellOf(view.cells, row, column) || cell.attribute != view.attribute) return std::nullopt;
+    if (s.size() >= kLongestMove) return std::nullopt;
     appendGlyph(s, cell, screen.set);
   }
   return s;
@@ -119,15 +124,18 @@ void moveCursor(const Shown& screen, TerminalView& view, int row, int column, st
       if (auto gap = rewriteGap(screen, view, row, view.column, column)) consider(*gap);
     } else if (view.column > 0 && column < view.column) {
       consider(csiCount(view.column - column, 'D'));
-      consider(std::string(static_cast<std::size_t>(view.column - column), '\b'));
+      const auto back = static_cast<std::size_t>(view.column - column);
+      if (back < kLongestMove) consider(std::string(back, '\b'));
     }
   } else if (view.row > 0 && row > view.row) {
     const auto down = static_cast<std::size_t>(row - view.row);
-    std::string lines(down + 1, '\n');
-    lines[0] = '\r';
-    consider(joined(std::move(lines), fromColumnOne));
+    if (down + 1 < kLongestMove) {
+      std::string lines(down + 1, '\n');
+      lines[0] = '\r';
+      consider(joined(std::move(lines), fromColumnOne));
+    }
     if (view.column == column) {
-      consider(std::string(down, '\n'));
+      if (down < kLongestMove) consider(std::string(down, '\n'));
       consider(csiCount(row - view.row, 'B'));
     }
   }

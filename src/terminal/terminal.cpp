@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "console_display.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr int kEscWaitMs = 25;      // a lone Esc is the Esc key after this much silence
 constexpr int kResizeWaitMs = 150;  // how long a resize request may take to show
 constexpr std::size_t kReadChunk = 4096;
+constexpr std::size_t kScreenTextCapacity = kRows * (kColumns * 3 + 1);
+constexpr std::size_t kErrorLineCapacity = 8192;
 
 // The backend's lasting state, one instance.
 struct Backend {
@@ -48,9 +51,14 @@ struct Backend {
   bool bellSentForBatch = false;  // one bell per batch of keys read, however many keys ring it
   bool inputEnded = false;
   bool outputBroken = false;
-  std::string pending;  // input bytes not yet decoded
-  bool pendingAwaitsEnd = false;  // `pending` is a terminal string still without its end: no timeout
+  KeyDecoder decoder;   // what the terminal's bytes have begun and not yet ended
+  std::string streamBytes;  // a stream's bytes not yet decoded: an incomplete UTF-8 character
   std::string out;      // one frame, written at once
+  // What the end after a failure writes into, held from the start: that end needs no memory.
+  std::string screenText;       // the screen dump
+  std::string errorLine;        // a line on standard error
+  std::vector<Key> promptKeys;  // the keys that end the key prompt's wait
+  ConsoleState shifted;         // the screen moved up to show the cursor row in a low window
 };
 
 Backend backend;
@@ -173,8 +181,12 @@ bool takeSignalNews() {
   backend.outputBroken = true;
   leaveTerminal();
   if (error != EPIPE) {
-    const std::string line = std::string("wurzelix: standard output: ") + std::strerror(error) + "\n";
-    writeAll(kError, line.data(), line.size());
+    // The system's text without a translation, which could need memory.
+    const char* reason = strerrordesc_np(error);
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "wurzelix: standard output: %s\n",
+                                     reason != nullptr ? reason : "unknown error");
+    if (length > 0) writeAll(kError, line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
   }
   // _exit: nothing else may try to write to the output on the way out.
   _exit(error == EPIPE ? kOutputGoneExitStatus : kOutputFailedExitStatus);
@@ -213,30 +225,23 @@ void showTooSmallMessage() {
 enum class Arrival { Keys, News, Ended };
 
 // Waits on the terminal: keys decoded from its bytes, or news from a signal, or the end of input.
+// Needs no memory but `keys`' own.
 Arrival collectTerminalKeys(std::vector<Key>& keys) {
   if (backend.inputEnded) return Arrival::Ended;
   for (;;) {
-    if (!backend.pending.empty()) {
-      const std::size_t used = decodeKeys(backend.pending, false, keys);
-      backend.pending.erase(0, used);
-      if (!keys.empty()) return Arrival::Keys;
-    }
     if (restore.resized || restore.resumed) return Arrival::News;
     pollfd fds[2] = {{kInput, POLLIN, 0}, {restore.wakeRead, POLLIN, 0}};
     const nfds_t count = restore.wakeRead >= 0 ? 2 : 1;
-    const bool timed = !backend.pending.empty() && !backend.pendingAwaitsEnd;
-    const int ready = poll(fds, count, timed ? kEscWaitMs : -1);
+    // A string without its end waits for it; anything else incomplete is complete after silence.
+    const int ready = poll(fds, count, decoderAwaitsSilence(backend.decoder) ? kEscWaitMs : -1);
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       backend.inputEnded = true;
       return Arrival::Ended;
     }
     if (ready == 0) {
-      // silence after an incomplete sequence: it is complete as it stands
-      const std::size_t used = decodeKeys(backend.pending, true, keys);
-      backend.pending.erase(0, used);
+      decodeQuiet(backend.decoder, keys);
       if (!keys.empty()) return Arrival::Keys;
-      backend.pendingAwaitsEnd = !backend.pending.empty();  // a terminal string: only its end ends it
       continue;
     }
     if (count == 2 && (fds[1].revents & POLLIN)) {
@@ -249,13 +254,16 @@ Arrival collectTerminalKeys(std::vector<Key>& keys) {
       char buffer[kReadChunk];
       const ssize_t got = read(kInput, buffer, sizeof buffer);
       if (got > 0) {
-        backend.pending += utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset);
-        backend.pendingAwaitsEnd = false;
+        char utf8[3 * kReadChunk];
+        const std::size_t length =
+            utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset, utf8);
+        decodeKeys(backend.decoder, std::string_view(utf8, length), keys);
+        if (!keys.empty()) return Arrival::Keys;
       } else if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
         continue;
       } else {
         backend.inputEnded = true;  // end of file, or the terminal is gone (EIO)
-        backend.pending.clear();
+        backend.decoder = KeyDecoder{};
         return Arrival::Ended;
       }
     }
@@ -267,8 +275,9 @@ bool collectStreamKeys(std::vector<Key>& keys) {
     char buffer[kReadChunk];
     const ssize_t got = read(kInput, buffer, sizeof buffer);
     if (got > 0) {
-      backend.pending += utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset);
-      backend.pending.erase(0, decodeStreamBytes(backend.pending, false, keys));
+      std::string& pending = backend.streamBytes;
+      pending += utf8FromSet(std::string_view(buffer, static_cast<std::size_t>(got)), backend.charset);
+      pending.erase(0, decodeStreamBytes(pending, false, keys));
       if (!keys.empty()) return true;
     } else if (got < 0 && errno == EINTR) {
       continue;
@@ -279,8 +288,8 @@ bool collectStreamKeys(std::vector<Key>& keys) {
       backend.inputEnded = true;
     } else {
       backend.inputEnded = true;
-      decodeStreamBytes(backend.pending, true, keys);
-      backend.pending.clear();
+      decodeStreamBytes(backend.streamBytes, true, keys);
+      backend.streamBytes.clear();
     }
   }
   return !keys.empty();
@@ -293,6 +302,10 @@ bool keyEndsWait(const Key& key) { return key == characterKey(27) || key == char
 DisplayKind displayKind() { return backend.kind; }
 
 void startDisplay() {
+  backend.out.reserve(kFrameCapacity);
+  backend.screenText.reserve(kScreenTextCapacity);
+  backend.errorLine.reserve(kErrorLineCapacity);
+  backend.promptKeys.reserve(kReadChunk * 2 + 16);
   signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error from write, the end of output
   backend.charset = localeCharacterSet();
   backend.ttyInput = isatty(kInput) == 1;
@@ -378,9 +391,19 @@ bool provideTextMode() {
 }
 
 // The screen moved up by `offset` rows (the cursor with it), so that a window too low for the
-// cursor row still shows it on its last row.
-ConsoleState shiftedUp(const ConsoleState& screen, int offset) {
-  ConsoleState shifted = screen;
+// cursor row still shows it on its last row. Made in place of its own, without the keys typed
+// ahead: the end after a failure draws it, and copying those would need memory.
+const ConsoleState& shiftedUp(const ConsoleState& screen, int offset) {
+  ConsoleState& shifted = backend.shifted;
+  shifted.cells = screen.cells;
+  shifted.column = screen.column;
+  shifted.foreground = screen.foreground;
+  shifted.background = screen.background;
+  shifted.attribute = screen.attribute;
+  shifted.textModeSet = screen.textModeSet;
+  shifted.functionKeyLine = screen.functionKeyLine;
+  shifted.cursorShape = screen.cursorShape;
+  shifted.endingAfterFailure = screen.endingAfterFailure;
   for (int row = 1; row + offset <= kRows; ++row) {
     shifted.cells[static_cast<std::size_t>(row - 1)] = screen.cells[static_cast<std::size_t>(row - 1 + offset)];
   }
@@ -432,7 +455,8 @@ void presentScreen() {
 
 void dumpScreen() {
   if (backend.kind != DisplayKind::Stream || backend.outputBroken) return;
-  std::string text;
+  std::string& text = backend.screenText;  // held from the start, large enough for any screen
+  text.clear();
   for (const auto& row : consoleState().cells) {
     ShownRow shown;
     showRow(row, backend.charset, false, shown);
@@ -469,22 +493,36 @@ bool readKeysFromDisplay(std::vector<Key>& keys) {
 void discardDisplayInput() {
   if (!backend.ttyInput) return;
   tcflush(kInput, TCIFLUSH);
-  backend.pending.clear();
-  backend.pendingAwaitsEnd = false;
+  discardHeldKey(backend.decoder);
 }
 
 bool inputIsTerminal() { return backend.ttyInput; }
 
-std::string textForDisplay(std::string_view cp437) { return textInSet(cp437, backend.charset); }
-
-void writeAfterRestore(std::string_view text) {
-  if (text.empty()) return;
-  writeAll(kOutput, text.data(), text.size());
+bool waitForAnyKey() {
+  presentScreen();
+  if (!backend.ttyInput) return false;
+  for (;;) {
+    backend.promptKeys.clear();
+    if (!readKeysFromDisplay(backend.promptKeys)) return false;
+    if (!backend.promptKeys.empty()) return true;
+  }
 }
 
-void writeErrorText(std::string_view text) {
-  if (text.empty()) return;
-  writeAll(kError, text.data(), text.size());
+void writeErrorLine(std::string_view text, bool cp437) {
+  std::string& line = backend.errorLine;
+  if (line.capacity() < kErrorLineCapacity) return;  // no display was started (tests)
+  line.clear();
+  line += "wurzelix: ";
+  // Room for the widest form of every character (three bytes of UTF-8, or two of ASCII).
+  const std::size_t room = (line.capacity() - line.size() - 1) / (cp437 ? 3 : 1);
+  text = text.substr(0, std::min(text.size(), room));
+  if (cp437) {
+    for (const char c : text) appendInSet(line, static_cast<std::uint8_t>(c), backend.charset);
+  } else {
+    line += text;
+  }
+  line += "\n";
+  writeAll(kError, line.data(), line.size());
 }
 
 void displayBell() {
@@ -503,9 +541,8 @@ constexpr ConsoleDisplay kTerminalDisplay{
     .readKeys = readKeysFromDisplay,
     .discardInput = discardDisplayInput,
     .inputIsTerminal = inputIsTerminal,
-    .textForDisplay = textForDisplay,
-    .writeAfterRestore = writeAfterRestore,
-    .writeErrorText = writeErrorText,
+    .waitForAnyKey = waitForAnyKey,
+    .writeErrorLine = writeErrorLine,
     .bell = displayBell,
     .stop = stopDisplay,
     .inputAndOutputAreTerminal = inputAndOutputAreTerminal,

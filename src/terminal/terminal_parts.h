@@ -67,6 +67,9 @@ std::size_t widthInSet(std::string_view text, CharacterSet set);
 // Bytes typed in the set as UTF-8, for the key decoder (identity for UTF-8; in ASCII the bytes
 // 160..255, which it has not, are dropped).
 std::string utf8FromSet(std::string_view bytes, CharacterSet set);
+// The same into `out`, which has room for three bytes for each of `bytes`; returns the length.
+// Needs no memory of its own.
+std::size_t utf8FromSet(std::string_view bytes, CharacterSet set, char* out);
 
 // One screen cell as the terminal is to show it: `character` is the code page 437 code in UTF-8,
 // otherwise the byte of the set; `attribute` as a cell's, with bit 8 for a bright background.
@@ -109,6 +112,11 @@ struct TerminalView {
   CursorShape shape = CursorShape::Hidden;  // Hidden: the terminal's own shape
   bool shapeChanged = false;                // a shape was ever sent (the end sends the default back)
 };
+
+// The most one frame can take: a cursor move (8 bytes), a colour change (14) and a glyph (3) for
+// every cell, and the clearing and cursor sequences around them. Into `out` with this room
+// renderScreen needs no memory.
+inline constexpr std::size_t kFrameCapacity = kRows * kColumns * (8 + 14 + 3) + 256;
 
 // Appends what brings the terminal from `view` to `screen` and updates `view`: only cells that
 // differ are written, rows and columns beyond `rows` x `columns` (the terminal's size) are left out,

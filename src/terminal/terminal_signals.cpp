@@ -145,14 +145,23 @@ void leaveAtExit() { leaveTerminal(); }
 
 }  // namespace
 
+// Every signal is held back meanwhile: a signal that ends the program while the restore is under
+// way waits for it to finish and then finds nothing left to restore, and a handler's restore is
+// never cut into by the normal one. So it runs exactly once, and whole, whichever comes first.
 void leaveTerminal(int stallMs) {
-  if (!restore.taken) return;
-  restore.taken = 0;
-  writeAll(kOutput, restore.leave, restore.leaveLength, stallMs);
-  if (restore.sizeBackLength > 0 && windowHasAskedSize()) {
-    writeAll(kOutput, restore.sizeBack, restore.sizeBackLength, stallMs);
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  if (restore.taken) {
+    writeAll(kOutput, restore.leave, restore.leaveLength, stallMs);
+    if (restore.sizeBackLength > 0 && windowHasAskedSize()) {
+      writeAll(kOutput, restore.sizeBack, restore.sizeBackLength, stallMs);
+    }
+    if (restore.haveTermios) tcsetattr(kInput, modeTiming(stallMs), &restore.saved);
+    restore.taken = 0;
   }
-  if (restore.haveTermios) tcsetattr(kInput, modeTiming(stallMs), &restore.saved);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void enterTerminal(int stallMs) {
@@ -180,7 +189,9 @@ void installSignalHandlers(bool watchResize) {
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) installEndingHandler(signalNumber);
   // A stop from the keyboard, and a read or a write from the background (SIGTTIN, SIGTTOU), all
   // give the terminal back before the program stops. While the handler runs the three are held
-  // back: its own restore, made from the background, then proceeds instead of stopping anew.
+  // back: its own restore, made from the background, then proceeds instead of stopping anew. So
+  // are the ending signals: one that comes while the handler gives the terminal back or takes it
+  // again ends the program after it, from modes the handler has left whole.
   for (const int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     struct sigaction action{};
     action.sa_handler = onStopSignal;
@@ -188,6 +199,8 @@ void installSignalHandlers(bool watchResize) {
     sigaddset(&action.sa_mask, SIGTSTP);
     sigaddset(&action.sa_mask, SIGTTIN);
     sigaddset(&action.sa_mask, SIGTTOU);
+    for (const int ending : kEndingSignals) sigaddset(&action.sa_mask, ending);
+    for (int ending = SIGRTMIN; ending <= SIGRTMAX; ++ending) sigaddset(&action.sa_mask, ending);
     action.sa_flags = 0;  // no SA_RESTART: a waiting poll returns and sees the news
     sigaction(signalNumber, &action, nullptr);
   }

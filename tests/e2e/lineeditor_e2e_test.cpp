@@ -166,6 +166,33 @@ TEST(LineEditorEndToEnd, TerminalRepliesAtTheClosingQuestionEndNothing) {
   EXPECT_FALSE(session.exited());
 }
 
+// Strings that once spilled into keys: an OSC 52 of 100,000 bytes, one of 5,000 ended by BEL, a
+// lone ST (once the Esc key, which ends the program here), 8-bit C1 strings and reports as bytes.
+// None is a key at the closing question, and Esc after them still ends the program.
+TEST(LineEditorEndToEnd, LongStringsAndLoneStAtTheClosingQuestionEndNothing) {
+  VtermSession session;
+  typeAtPrompt(session, "2\r1\r-3\r2\r");
+  ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+  const std::string strings = "\x1b]52;c;" + std::string(100000, 'Q') + "\x1b\\" + "\x1b]0;" +
+                              std::string(5000, 't') + "\a" + "\x1b\\" + "\x9D" "0;Titel\x9C" + "\x9B" "12;40R" +
+                              "\x9F" "Gi=1;OK" "\x9C";
+  session.type(strings);
+  ASSERT_TRUE(session.waitForKeyWait());
+  EXPECT_FALSE(session.exited());
+  EXPECT_NE(session.screenText().find("Neue Polynom-Eingabe"), std::string::npos) << session.screenText();
+  EXPECT_EQ(session.screenText().find("QQQ"), std::string::npos) << session.screenText();
+  session.type("\x1b");
+  EXPECT_EQ(session.waitExit(), 0);
+}
+
+// The same strings inside an entry leave the keys around them as typed.
+TEST(LineEditorEndToEnd, LongStringsInsideAnEntryTypeNothing) {
+  VtermSession session;
+  typeAtPrompt(session, "4\x1b]52;c;" + std::string(100000, 'Q') + "\a" + "\x1b\\" + "\x9B" "12;40R" + "2");
+  ASSERT_TRUE(session.waitForKeyWait());
+  EXPECT_EQ(session.rowText(kDegreeRow), degreeRow("42"));
+}
+
 TEST(LineEditorEndToEnd, CtrlTShowsTheFunctionKeyLineAndHidesItAgain) {
   VtermSession session;
   typeAtPrompt(session, "1\x14");

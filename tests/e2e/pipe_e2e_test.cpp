@@ -55,7 +55,16 @@ TEST_P(PipedInput, EndsWithItsStatusAndWritesWholeScreens) {
   ASSERT_FALSE(run.timedOut) << "the program hangs at the end of input";
   EXPECT_EQ(run.exitStatus, piped.exitStatus) << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no escape sequence in a pipe";
-  EXPECT_EQ(run.errors, "");
+  // A report stands on the screen and, after it, once on standard error as the program's line;
+  // standard output holds only the screens.
+  if (piped.ending.find(kReportEnd) != std::string::npos) {
+    const std::size_t report = run.output.find(piped.ending);
+    ASSERT_NE(report, std::string::npos) << run.output;
+    const std::string shown = run.output.substr(report, piped.ending.size() + 9);  // with SSSS:OOOO
+    EXPECT_EQ(run.errors, "wurzelix: " + shown + "\n");
+  } else {
+    EXPECT_EQ(run.errors, "");
+  }
 
   const std::vector<std::string> lines = linesOf(run.output);
   ASSERT_FALSE(run.output.empty());

@@ -1,12 +1,17 @@
 // Every way out from outside gives the terminal back: signals at any moment, a stop and continue,
 // a closed terminal, a broken pipe.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -247,6 +252,72 @@ TEST(ClosedOutput, BrokenPipeEndsWithoutHanging) {
     FAIL() << "the program kept running with its output closed";
   }
   EXPECT_TRUE(WIFEXITED(status));
+}
+
+// The system call the program's thread is in, as /proc shows it (its number), -1 when running.
+long systemCallOf(pid_t pid) {
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+  if (file == nullptr) return -1;
+  long number = -1;
+  if (std::fscanf(file, "%ld", &number) != 1) number = -1;
+  std::fclose(file);
+  return number;
+}
+
+// A signal that comes while the normal end gives the terminal back waits for that restore, then
+// ends the program from the modes it found; the restore runs once and whole. The terminal's output
+// is stopped (as XOFF stops it), so the end is held inside the write of its restore bytes when the
+// signal comes; then the output flows again.
+TEST(SignalDuringTheNormalEnd, WaitsForTheRestore) {
+  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    VtermSession session;
+    ASSERT_TRUE(session.waitForText(kDegreePrompt));
+    session.type("2\r1\r-3\r2\r");
+    ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+    ASSERT_TRUE(session.waitForKeyWait());
+    // The program's own end of the terminal, opened anew through its descriptor.
+    const int terminal = open(("/proc/" + std::to_string(session.pid()) + "/fd/1").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+    session.type("\x1b");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (systemCallOf(session.pid()) != SYS_write && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(systemCallOf(session.pid()), SYS_write) << "the end does not write";
+    session.signal(signalNumber);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time for a handler to run, if it could
+    ASSERT_EQ(tcflow(terminal, TCOON), 0);
+    close(terminal);
+    const int status = session.waitExit();
+    EXPECT_TRUE(status == 0 || status == 128 + signalNumber) << status;
+    expectRestored(session, false);
+    EXPECT_EQ(occurrences(session.output(), "\x1b[?1049l"), 1) << "one restore";
+  }
+}
+
+// Signals at random points of the normal end, after the Esc that ends the program: the terminal
+// is always given back, once. The points are drawn from a fixed seed; the Esc is taken after its
+// 25 ms of silence, so the end lies some 25 to 40 ms after it.
+TEST(SignalDuringTheNormalEnd, AtRandomPointsAlwaysRestores) {
+  std::mt19937 random(24);
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+  for (int run = 0; run < 12; ++run) {
+    VtermSession session;
+    ASSERT_TRUE(session.waitForText(kDegreePrompt));
+    session.type("2\r1\r-3\r2\r");
+    ASSERT_TRUE(session.waitForText("Neue Polynom-Eingabe"));
+    ASSERT_TRUE(session.waitForKeyWait());
+    const int signalNumber = signals[random() % 4];
+    const auto delay = std::chrono::microseconds(20000 + random() % 20000);
+    session.type("\x1b");
+    std::this_thread::sleep_for(delay);
+    session.signal(signalNumber);
+    const int status = session.waitExit();
+    EXPECT_TRUE(status == 0 || status == 128 + signalNumber) << status;
+    expectRestored(session, false);
+    EXPECT_EQ(occurrences(session.output(), "\x1b[?1049l"), 1) << "one restore";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // LD_LIBRARY_PATH or in the working directory; a missing or damaged stage ends the program right
 // after the first frame, before anything is typed, with one line on standard error naming the
 // file. And the ends when standard output cannot be written, and when the stage finds no memory.
+#include <elf.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,12 +45,13 @@ struct InstalledCopy {
   fs::path program;
   fs::path stage;
 
-  InstalledCopy() {
+  // `below`: a folder inside the scratch one that holds bin and lib.
+  explicit InstalledCopy(const fs::path& below = {}) {
     std::string name = (fs::temp_directory_path() / "wurzelix-stage-XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     root = fs::canonical(name);  // the program names the stage by its real path
-    program = root / "bin" / "wurzelix";
-    stage = root / "lib" / "wurzelix" / "libwurzelix-exact.so";
+    program = root / below / "bin" / "wurzelix";
+    stage = root / below / "lib" / "wurzelix" / "libwurzelix-exact.so";
     fs::create_directories(program.parent_path());
     fs::create_directories(stage.parent_path());
     fs::copy_file(WURZELIX_BINARY, program);
@@ -113,6 +119,29 @@ TEST(StageLoading, NeitherLdLibraryPathNorTheWorkingDirectoryChoosesTheStage) {
   }
 }
 
+// Flips bit 48 of the memory size of the stage's last loadable segment (its data and bss).
+void damageLastSegmentSize(const fs::path& stage) {
+  std::FILE* file = std::fopen(stage.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  Elf64_Ehdr header{};
+  ASSERT_EQ(std::fread(&header, sizeof header, 1, file), 1u);
+  long last = -1;
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    const long at = static_cast<long>(header.e_phoff) + i * header.e_phentsize;
+    ASSERT_EQ(std::fseek(file, at, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(&segment, sizeof segment, 1, file), 1u);
+    if (segment.p_type == PT_LOAD) last = at;
+  }
+  ASSERT_GE(last, 0);
+  const long sizeByte6 = last + static_cast<long>(offsetof(Elf64_Phdr, p_memsz)) + 6;
+  ASSERT_EQ(std::fseek(file, sizeByte6, SEEK_SET), 0);
+  const int byte = std::fgetc(file);
+  ASSERT_EQ(std::fseek(file, sizeByte6, SEEK_SET), 0);
+  std::fputc(byte ^ 1, file);
+  std::fclose(file);
+}
+
 // What lies where the stage should be, and the reason the line on standard error gives.
 struct RefusedCase {
   const char* name;
@@ -144,14 +173,49 @@ const RefusedCase kRefusedCases[] = {
        fs::resize_file(copy.stage, 4096);
      },
      "file too short for its headers ("},
+    // One bit of the last segment's size in memory changed: a span no address space holds. The
+    // loader cannot map it, and that is a damaged stage, not a lack of memory.
+    {"DamagedProgramHeader",
+     [](const InstalledCopy& copy) {
+       copy.stageFrom(REAL_STAGE);
+       damageLastSegmentSize(copy.stage);
+     },
+     "failed to map segment from shared object"},
+    {"SymbolicLink",
+     [](const InstalledCopy& copy) { fs::create_symlink(REAL_STAGE, copy.stage); },
+     "a symbolic link, not a library"},
 };
 
 class RefusedStage : public ::testing::TestWithParam<RefusedCase> {};
 
 std::string errorLineStart(const InstalledCopy& copy) { return "wurzelix: " + copy.stage.string() + ": "; }
 
+// The lines on standard error, each without its line end; a last one without it is kept as is.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Standard error after a refused stage: the report as the program's line, then the line that names
+// the file (or folder) and the reason.
+void expectReportAndReason(const PipedRun& run, const std::string& report, const std::string& reasonStart) {
+  const std::vector<std::string> lines = linesOf(run.errors);
+  ASSERT_EQ(lines.size(), 2u) << run.errors;
+  EXPECT_TRUE(run.errors.ends_with("\n")) << run.errors;
+  EXPECT_TRUE(lines[0].starts_with("wurzelix: " + report)) << lines[0];
+  EXPECT_EQ(lines[0].size(), std::string("wurzelix: ").size() + report.size() + 9) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with(reasonStart)) << lines[1];
+}
+
 // In a pipe, with nothing typed at all: the report of error 5 on the first frame (not error 62 for
-// the input that ended), status 5, and exactly one line on standard error.
+// the input that ended), status 5, and on standard error the report, then the line naming the file.
 TEST_P(RefusedStage, EndsAfterTheFirstFrameInAPipe) {
   InstalledCopy copy;
   GetParam().place(copy);
@@ -161,9 +225,7 @@ TEST_P(RefusedStage, EndsAfterTheFirstFrameInAPipe) {
   EXPECT_NE(run.output.find(kTitle), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(kIllegalCall), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find(kDegreePrompt), std::string::npos) << "no dialog before the stage:\n" << run.output;
-  const std::string start = errorLineStart(copy);
-  EXPECT_TRUE(run.errors.starts_with(start + GetParam().reason)) << run.errors;
-  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+  expectReportAndReason(run, kIllegalCall, errorLineStart(copy) + GetParam().reason);
 }
 
 // On a terminal: the frame, then at once the report and the key prompt, nothing typed before; the
@@ -245,7 +307,142 @@ TEST(StageOutOfMemory, EndsWithError7InAPipe) {
   EXPECT_EQ(run.exitStatus, 7) << run.errors;
   EXPECT_NE(run.output.find(kOutOfMemory), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("FLINT"), std::string::npos);
-  EXPECT_EQ(run.errors, "");
+  const std::vector<std::string> lines = linesOf(run.errors);
+  ASSERT_EQ(lines.size(), 1u) << run.errors;
+  EXPECT_TRUE(lines[0].starts_with("wurzelix: " + kOutOfMemory)) << run.errors;
+}
+
+// Who may have written the stage: the file and every folder from it up to the one it shares with
+// the program must be owned by root or the user running the program and writable by no one else,
+// but for a folder whose sticky bit keeps others from renaming what they do not own. Another user
+// is made by chown, which needs root (as the tests run in CI); without it those cases are skipped.
+constexpr uid_t kOtherUser = 12345;
+
+struct TrustCase {
+  const char* name;
+  // Changes the copy; false when it cannot (no root to give a file away).
+  bool (*change)(const InstalledCopy& copy);
+  const char* refused;  // the path below the copy's root named in the line; nullptr: accepted
+  std::string reason;
+  bool nested = false;  // the copy's bin and lib one folder deeper: the root lies above the shared one
+};
+
+bool giveAway(const fs::path& path) { return chown(path.c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0; }
+
+void PrintTo(const TrustCase& trust, std::ostream* out) { *out << trust.name; }
+
+const TrustCase kTrustCases[] = {
+    {"StageWritableByOthers", [](const InstalledCopy& c) { return chmod(c.stage.c_str(), 0757) == 0; },
+     "lib/wurzelix/libwurzelix-exact.so", "writable by its group or others"},
+    {"StageWritableByItsGroup", [](const InstalledCopy& c) { return chmod(c.stage.c_str(), 0775) == 0; },
+     "lib/wurzelix/libwurzelix-exact.so", "writable by its group or others"},
+    {"StageOfAnotherUser", [](const InstalledCopy& c) { return giveAway(c.stage); },
+     "lib/wurzelix/libwurzelix-exact.so", "owned by uid 12345, neither root nor the user running the program"},
+    {"FolderWritableByOthers",
+     [](const InstalledCopy& c) { return chmod(c.stage.parent_path().c_str(), 0777) == 0; }, "lib/wurzelix",
+     "a folder writable by its group or others"},
+    {"FolderAboveWritableByItsGroup",
+     [](const InstalledCopy& c) { return chmod((c.root / "lib").c_str(), 0775) == 0; }, "lib",
+     "a folder writable by its group or others"},
+    {"SharedFolderWritableByOthers", [](const InstalledCopy& c) { return chmod(c.root.c_str(), 0777) == 0; },
+     "", "a folder writable by its group or others"},
+    {"FolderOfAnotherUser", [](const InstalledCopy& c) { return giveAway(c.root / "lib"); }, "lib",
+     "owned by uid 12345, neither root nor the user running the program"},
+    {"StickyFolderOfAnotherUser",
+     [](const InstalledCopy& c) { return chmod(c.stage.parent_path().c_str(), 01777) == 0 && giveAway(c.stage.parent_path()); },
+     "lib/wurzelix", "owned by uid 12345, neither root nor the user running the program"},
+    // A folder on the way that is a link to another: no link is followed below the shared folder.
+    {"FolderALink",
+     [](const InstalledCopy& c) {
+       const fs::path folder = c.stage.parent_path();
+       fs::rename(folder, c.root / "elsewhere");
+       fs::create_directory_symlink(c.root / "elsewhere", folder);
+       return true;
+     },
+     "lib/wurzelix", "Not a directory"},
+    // A sticky folder writable by all, as /tmp, keeps what its user owns: accepted.
+    {"StickyFolderOfTheUser",
+     [](const InstalledCopy& c) { return chmod(c.stage.parent_path().c_str(), 01777) == 0; }, nullptr, ""},
+    {"StickySharedFolder", [](const InstalledCopy& c) { return chmod(c.root.c_str(), 01777) == 0; }, nullptr, ""},
+    // Above the folder the stage shares with the program nothing is looked at (a clone's parents).
+    {"FolderAboveTheSharedOneWritableByOthers",
+     [](const InstalledCopy& c) { return chmod(c.root.c_str(), 0777) == 0; }, nullptr, "", true},
+    // The program's own bin folder of another user does not decide which stage is loaded.
+    {"BinFolderOfAnotherUser", [](const InstalledCopy& c) { return giveAway(c.program.parent_path()); }, nullptr, ""},
+};
+
+class StageTrust : public ::testing::TestWithParam<TrustCase> {};
+
+TEST_P(StageTrust, RefusesWhatOthersCouldHaveWritten) {
+  const TrustCase& trust = GetParam();
+  InstalledCopy copy(trust.nested ? "inner" : "");
+  copy.stageFrom(REAL_STAGE);
+  if (!trust.change(copy)) GTEST_SKIP() << "giving a file to another user needs root";
+  const PipedRun run = runPiped(kPolynomial, std::chrono::seconds(20), {copy.program.string()});
+  ASSERT_FALSE(run.timedOut);
+  if (trust.refused == nullptr) {
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(showsRootsOfTheRealStage(run.output)) << run.output;
+    return;
+  }
+  EXPECT_EQ(run.exitStatus, 5) << run.errors;
+  EXPECT_NE(run.output.find(kIllegalCall), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(kDegreePrompt), std::string::npos) << run.output;
+  const fs::path named = *trust.refused == '\0' ? copy.root : copy.root / trust.refused;
+  expectReportAndReason(run, kIllegalCall, "wurzelix: " + named.string() + ": " + trust.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageTrust, ::testing::ValuesIn(kTrustCases),
+                         [](const auto& trust) { return std::string(trust.param.name); });
+
+// The stage exchanged while programs start, by atomic renames as an upgrade or an attacker makes
+// them: in turn a FIFO, a copy cut in half and the stage itself. Each start loads what it checked:
+// it runs (and ends at the end of its empty input, error 62) or ends with error 5 and the line
+// naming the file; none waits for a writer of the FIFO and none faults on the cut copy.
+TEST(StageLoading, AStageExchangedWhileTheProgramStartsIsLoadedAsChecked) {
+  InstalledCopy copy;
+  const fs::path folder = copy.stage.parent_path();
+  const fs::path whole = folder / "whole";
+  const fs::path cut = folder / "cut";
+  const fs::path fifo = folder / "fifo";
+  fs::copy_file(REAL_STAGE, whole);
+  fs::copy_file(REAL_STAGE, cut);
+  fs::resize_file(cut, fs::file_size(cut) / 2);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::copy_file(REAL_STAGE, copy.stage);
+  std::atomic<bool> running{true};
+  std::thread exchanger([&] {
+    const fs::path next = folder / "next";
+    for (unsigned turn = 0; running; ++turn) {
+      const fs::path& source = turn % 3 == 0 ? fifo : turn % 3 == 1 ? cut : whole;
+      if (link(source.c_str(), next.c_str()) != 0) continue;
+      rename(next.c_str(), copy.stage.c_str());
+    }
+  });
+  const std::string line = errorLineStart(copy);
+  int loaded = 0;
+  int refused = 0;
+  for (int start = 0; start < 60; ++start) {
+    const PipedRun run = runPiped("", std::chrono::seconds(10), {copy.program.string()});
+    ASSERT_FALSE(run.timedOut) << "start " << start << " hangs";
+    ASSERT_TRUE(run.exitStatus == 62 || run.exitStatus == 5) << "start " << start << ": " << run.exitStatus << "\n"
+                                                              << run.errors;
+    if (run.exitStatus == 62) {
+      ++loaded;
+      continue;
+    }
+    ++refused;
+    const std::vector<std::string> lines = linesOf(run.errors);
+    ASSERT_EQ(lines.size(), 2u) << run.errors;
+    EXPECT_TRUE(lines[0].starts_with("wurzelix: " + kIllegalCall)) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with(line + "not a regular file") ||
+                lines[1].starts_with(line + "file too short for its headers"))
+        << lines[1];
+  }
+  running = false;
+  exchanger.join();
+  EXPECT_GT(loaded + refused, 0);
 }
 
 }  // namespace
@@ -274,10 +471,150 @@ TEST(StageOutOfMemory, ATightAddressSpaceGivesError7WhileLoading) {
     ASSERT_EQ(run.exitStatus, 7) << kib << " KiB: " << run.errors << "\n" << run.output;
     EXPECT_NE(run.output.find(kTitle), std::string::npos) << kib << " KiB";
     EXPECT_NE(run.output.find(kOutOfMemory), std::string::npos) << kib << " KiB:\n" << run.output;
-    EXPECT_TRUE(run.errors.starts_with(stageLine)) << kib << " KiB: " << run.errors;
+    expectReportAndReason(run, kOutOfMemory, stageLine);
     ++loadFailures;
   }
   EXPECT_GT(loadFailures, 0) << "no limit where the stage could not be loaded";
   EXPECT_EQ(fullRuns, 1) << "no limit the program ran with";
+#endif
+}
+
+namespace {
+
+// 1E-300 x^10 + x - 1: nine roots far out and one near 1, which the exact stage pins at high
+// precision; it needs memory after the stage is loaded.
+const std::string kDegreeTen = "10\n1E-300\n0\n0\n0\n0\n0\n0\n0\n0\n1\n-1\n";
+
+[[maybe_unused]] PipedRun runWithAddressSpace(int kib) {
+  return runPiped(kDegreeTen, std::chrono::seconds(20),
+                  {"/bin/sh", "-c", "ulimit -v \"$1\" && exec \"$0\"", WURZELIX_BINARY, std::to_string(kib)});
+}
+
+// What /proc says of the program's address space now, in KiB.
+[[maybe_unused]] long addressSpaceOf(pid_t pid) {
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (file == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(file);
+  return kib;
+}
+
+}  // namespace
+
+// Every limit on the address space over the last half MiB below what a degree-10 pass needs, where
+// the stage loads and then computes: each run ends well, or with error 7 and its report, on the
+// screen and as the program's line on standard error, never silently and never by a signal. The
+// end after a failure needs no memory. The limit a whole run needs is found first, by halving.
+TEST(OutOfMemory, EveryStatus7InAPipeComesWithItsReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
+#else
+  int low = 8 * 1024;  // too little even to start
+  int high = 256 * 1024;
+  ASSERT_EQ(runWithAddressSpace(high).exitStatus, 0);
+  while (high - low > 4) {
+    const int middle = (low + high) / 2;
+    (runWithAddressSpace(middle).exitStatus == 0 ? high : low) = middle;
+  }
+  int reports = 0;
+  for (int kib = high - 4; kib >= high - 512; kib -= 4) {
+    const PipedRun run = runWithAddressSpace(kib);
+    ASSERT_FALSE(run.timedOut) << kib << " KiB";
+    if (run.exitStatus == 0) continue;
+    ASSERT_EQ(run.exitStatus, 7) << kib << " KiB: " << run.errors;
+    EXPECT_NE(run.output.find(kTitle), std::string::npos) << kib << " KiB";
+    EXPECT_NE(run.output.find(kOutOfMemory), std::string::npos) << kib << " KiB:\n" << run.output;
+    EXPECT_TRUE(run.errors.starts_with("wurzelix: " + kOutOfMemory)) << kib << " KiB: " << run.errors;
+    ++reports;
+  }
+  EXPECT_GT(reports, 0) << "no limit below " << high << " KiB failed";
+#endif
+}
+
+// On a terminal, a limit set after the first frame, at the address space the program has then and
+// a little more: the pass that needs memory ends with the report of error 7 and the key prompt on
+// the screen, the terminal given back, and the report's line after it.
+TEST(OutOfMemory, ALimitSetAfterTheFirstFrameEndsWithTheReportOnATerminal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
+#else
+  for (const long extra : {0L, 64L, 256L}) {
+    VtermSession session;
+    ASSERT_TRUE(session.waitForText(kDegreePrompt));
+    ASSERT_TRUE(session.waitForKeyWait());
+    const long now = addressSpaceOf(session.pid());
+    ASSERT_GT(now, 0);
+    const rlimit limit{static_cast<rlim_t>((now + extra) * 1024), static_cast<rlim_t>((now + extra) * 1024)};
+    ASSERT_EQ(prlimit(session.pid(), RLIMIT_AS, &limit, nullptr), 0);
+    std::string typed = kDegreeTen;
+    for (char& c : typed) c = c == '\n' ? '\r' : c;
+    session.type(typed);
+    ASSERT_TRUE(session.waitForText(kKeyPrompt)) << extra << " KiB more:\n" << session.screenText();
+    EXPECT_NE(session.screenText().find(kOutOfMemory), std::string::npos) << session.screenText();
+    EXPECT_EQ(session.typeUntilExit(" "), 7);
+    EXPECT_FALSE(session.altScreen());
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_EQ(session.terminalModeChanges(), "");
+    const std::string& out = session.output();
+    const auto leave = out.rfind("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+  }
+#endif
+}
+
+// The stage finds no memory and the program has none left either, not a byte in its allocator nor
+// any address space to map more: the end after the failure still writes its report on the screen,
+// shows the key prompt on a terminal, gives the terminal back and writes the report's line.
+TEST(OutOfMemory, TheEndNeedsNoMemoryInAPipe) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator cannot run without address space";
+#else
+  InstalledCopy copy;
+  copy.stageFrom(STARVING_STAGE);
+  const PipedRun run = runPiped(kPolynomial, std::chrono::seconds(20), {copy.program.string()});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitStatus, 7) << run.errors;
+  EXPECT_NE(run.output.find(kTitle), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(kOutOfMemory), std::string::npos) << run.output;
+  const std::vector<std::string> lines = linesOf(run.errors);
+  ASSERT_EQ(lines.size(), 1u) << run.errors;
+  EXPECT_TRUE(lines[0].starts_with("wurzelix: " + kOutOfMemory)) << run.errors;
+#endif
+}
+
+// Also in a window too low for the screen, which then shows the part down to the cursor row.
+TEST(OutOfMemory, TheEndNeedsNoMemoryOnATerminal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator cannot run without address space";
+#else
+  for (const int rows : {50, 10}) {
+    InstalledCopy copy;
+    copy.stageFrom(STARVING_STAGE);
+    SessionOptions options;
+    options.command = {copy.program.string()};
+    VtermSession session(options);
+    ASSERT_TRUE(session.waitForText(kDegreePrompt));
+    if (rows < 50) {
+      session.resize(rows, 80);  // made too small during the pass: the keys still go to the entry
+      ASSERT_TRUE(session.waitForText("Bitte das Fenster")) << session.screenText();
+    }
+    ASSERT_TRUE(session.waitForKeyWait());
+    session.type("2\r1\r-3\r2\r");
+    ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+    EXPECT_NE(session.screenText().find(kOutOfMemory), std::string::npos) << session.screenText();
+    EXPECT_EQ(session.typeUntilExit("\x1b[A"), 7);
+    EXPECT_FALSE(session.altScreen());
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_EQ(session.terminalModeChanges(), "");
+    const std::string& out = session.output();
+    const auto leave = out.rfind("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+  }
 #endif
 }

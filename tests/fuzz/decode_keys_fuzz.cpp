@@ -1,9 +1,12 @@
 // Any terminal bytes through the key decoder: no crash, no undefined behaviour, a sane count of
-// bytes used, valid keys, and the same keys whether the bytes come at once or in two reads. And
-// what a terminal sends that is no key (control strings, mouse and cursor reports, device
-// attributes), whatever it holds, gives no key and leaves the key after it as it is.
+// bytes used, valid keys, and the same keys whether the bytes come at once, in two reads or a byte
+// at a time, through the decoder that keeps its state or the one over bytes the caller keeps. And
+// what a terminal sends that is no key (control strings of any length, under every introducer and
+// end, mouse and cursor reports, device attributes), whatever it holds, gives no key and leaves the
+// key after it as it is.
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,17 +65,37 @@ std::string number(std::string_view bytes, std::size_t& at, int offset) {
 }
 
 void checkNonKeys(std::string_view bytes, std::size_t split) {
-  // Control strings with any contents but their ends, under every introducer and end.
+  // Control strings with any contents but their ends, under every introducer (7-bit, 8-bit as
+  // U+0080..U+009F and as a byte) and end (ST in its three forms, BEL for an OSC, CAN and SUB).
   std::string body;
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte != 0x07 && byte != 0x1B && byte != 0x9C) body.push_back(c);
+    if (byte != 0x07 && byte != 0x1B && byte != 0x9C && byte != 0x18 && byte != 0x1A) body.push_back(c);
   }
-  const char* const introducers[] = {"\x1b]", "\x1bP", "\x1bX", "\x1b^", "\x1b_",
-                                     "\xC2\x9D", "\xC2\x90", "\xC2\x98", "\xC2\x9E", "\xC2\x9F"};
-  const char* const ends[] = {"\a", "\x1b\\", "\xC2\x9C"};
-  for (const char* introducer : introducers) {
-    for (const char* end : ends) checkGivesNoKey(introducer + body + end, split);
+  struct Introducer {
+    const char* bytes;
+    bool osc;
+  };
+  const Introducer introducers[] = {{"\x1b]", true},      {"\x1bP", false},     {"\x1bX", false},
+                                    {"\x1b^", false},     {"\x1b_", false},     {"\xC2\x9D", true},
+                                    {"\xC2\x90", false}, {"\xC2\x98", false}, {"\xC2\x9E", false},
+                                    {"\xC2\x9F", false}, {"\x9D", true},       {"\x90", false},
+                                    {"\x9F", false}};
+  // A ';' before the 8-bit ST byte: after a UTF-8 lead byte it would be a continuation byte.
+  const char* const ends[] = {"\x1b\\", "\xC2\x9C", ";\x9C", "\x18", "\x1a"};
+  // Each introducer with ST and one more end the input chooses, an OSC with BEL too.
+  for (std::size_t i = 0; i < std::size(introducers); ++i) {
+    const Introducer& introducer = introducers[i];
+    checkGivesNoKey(introducer.bytes + body + ends[0], split);
+    checkGivesNoKey(introducer.bytes + body + ends[1 + (split + i) % (std::size(ends) - 1)], split);
+    if (introducer.osc) checkGivesNoKey(introducer.bytes + body + "\a", split);
+  }
+  // Now and then one string longer than a read of 4 KiB, its contents repeated past 5,000 bytes.
+  if (!body.empty() && split % 16 == 0) {
+    std::string longBody;
+    while (longBody.size() < 5000) longBody += body + ";";
+    const Introducer& introducer = introducers[split % std::size(introducers)];
+    checkGivesNoKey(introducer.bytes + longBody + ends[split % std::size(ends)], split);
   }
   // Mouse reports: X10 with any three bytes from 32, SGR and rxvt with any numbers.
   std::size_t at = 0;
@@ -128,6 +151,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rest = std::string(first.substr(usedFirst)) + std::string(bytes.substr(split));
   check(rest.size() - decodeKeys(rest, true, inParts) == unended.size());
   check(inParts == whole);
+
+  // The decoder that keeps its state: the same keys in two reads and byte by byte, and after the
+  // quiet time it holds at most a string without its end.
+  for (const bool byteByByte : {false, true}) {
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    if (byteByByte) {
+      for (const char c : bytes) decodeKeys(decoder, std::string_view(&c, 1), keys);
+    } else {
+      decodeKeys(decoder, first, keys);
+      decodeKeys(decoder, bytes.substr(split), keys);
+    }
+    decodeQuiet(decoder, keys);
+    check(keys == whole);
+    check(decoder.heldLength == 0);
+    check((decoder.state != DecoderState::Ground) == !unended.empty());
+  }
 
   checkNonKeys(bytes, split);
   return 0;

@@ -183,6 +183,14 @@ TEST(CharacterSet, TypedBytesReadInTheSet) {
   keys.clear();
   decodeKeys(utf8FromSet("\x9B" "D", CharacterSet::Latin1), true, keys);
   EXPECT_EQ(keys, (std::vector<Key>{namedKey(KeyName::Left)}));
+  // ISO 8859-1 has no characters at 0x80..0x9F: there they are C1 controls, a string among them.
+  keys.clear();
+  decodeKeys(utf8FromSet("\x9D" "0;Titel\x9C" "x", CharacterSet::Latin1), false, keys);
+  EXPECT_EQ(keys, (std::vector<Key>{characterKey('x')}));
+  // The same into room of the caller's, three bytes for each one read.
+  char room[3 * 4];
+  const std::size_t length = utf8FromSet("\xA4\xE4\x9B" "A", CharacterSet::Latin9, room);
+  EXPECT_EQ(std::string(room, length), "\xE2\x82\xAC\xC3\xA4\xC2\x9B" "A");
 }
 
 TEST(CharacterSet, TextInTheSet) {

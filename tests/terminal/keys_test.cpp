@@ -131,12 +131,13 @@ const std::vector<KeyCase> kCases = {
     {"the same Esc without silence waits", "\x1b]11;rgb\x1b", false, {}, 0},
     {"Alt+letter ends a string without its end", "\x1b]11;rgb\x1bx", false, {alt('x')}, kAll},
     {"a key sequence ends a string without its end", "\x1bP1$r\x1b[A", false, {named(KeyName::Up)}, kAll},
-    {"a string longer than the limit ends there", "\x1b]" + std::string(4094 + 3, 'a'), false,
-     {chr('a'), chr('a'), chr('a')}, kAll},
+    {"a string longer than 4 KiB is dropped whole", "\x1b]52;c;" + std::string(5000, 'a') + "\ax", false, {chr('x')},
+     kAll},
     {"ESC P waits: it may start a string", "\x1bP", false, {}, 0},
     {"ESC P alone after silence is Alt+P", "\x1bP", true, {alt('P')}, kAll},
     {"ESC ] alone after silence is Esc then ]", "\x1b]", true, {chr(27), chr(']')}, kAll},
     {"8-bit OSC alone after silence gives nothing", "\xC2\x9D", true, {}, kAll},
+    {"8-bit OSC cutting a sequence off, alone after silence", "\x1b[1;\x9D", true, {kUnknown}, kAll},
     {"X10 mouse report", "\x1b[M !!7", false, {chr('7')}, kAll},
     {"X10 mouse report with 8-bit coordinates", "\x1b[M#\xFF\xA0z", false, {chr('z')}, kAll},
     {"X10 mouse report waits for its bytes", "\x1b[M !", false, {}, 0},
@@ -189,6 +190,128 @@ TEST(DecodeKeys, SplitAnywhereGivesTheSameKeys) {
       EXPECT_EQ(keys, whole) << c.what << " cut at " << cut;
     }
   }
+}
+
+// The decoder that keeps its state between reads gives the keys of the table, fed at once or a
+// byte at a time, and holds back exactly what the table leaves unused.
+TEST(KeyDecoder, GivesTheKeysOfTheTableFedAtOnceOrByteByByte) {
+  for (const KeyCase& c : kCases) {
+    for (const bool byteByByte : {false, true}) {
+      KeyDecoder decoder;
+      std::vector<Key> keys;
+      if (byteByByte) {
+        for (const char byte : c.bytes) decodeKeys(decoder, std::string_view(&byte, 1), keys);
+      } else {
+        decodeKeys(decoder, c.bytes, keys);
+      }
+      if (c.quiet) decodeQuiet(decoder, keys);
+      EXPECT_EQ(keys, c.keys) << c.what << (byteByByte ? ", byte by byte" : "");
+      // Unused bytes are held, or a string is still under way.
+      const bool unsettled = (c.used == kAll ? c.bytes.size() : c.used) < c.bytes.size();
+      const bool holds = decoder.heldLength > 0 || decoder.state != DecoderState::Ground;
+      EXPECT_EQ(holds, unsettled) << c.what;
+    }
+  }
+}
+
+// What terminals send that is no key, fed as a terminal's reads give it (4 KiB at a time, a byte
+// at a time, pieces of 7): nothing of it is a key, and the keys after it are read.
+struct StringCase {
+  const char* what;
+  std::string bytes;
+  std::vector<Key> keys;
+};
+
+std::vector<StringCase> stringCases() {
+  const std::string clipboard(100000, 'Q');  // OSC 52 with a long clipboard text
+  return {
+      {"OSC of 5,000 bytes ended by BEL", "\x1b]0;" + std::string(4995, 't') + "\a" + "x", {chr('x')}},
+      {"OSC 52 of 100,000 bytes ended by ST", "\x1b]52;c;" + clipboard + "\x1b\\" + "xy", {chr('x'), chr('y')}},
+      {"OSC of 100,000 bytes with a final ESC [ in it", "\x1b]52;c;" + clipboard + "[A\x1b\\" + "x", {chr('x')}},
+      {"unterminated OSC aborted by CAN", "\x1b]52;c;" + clipboard + "\x18" + "x", {chr('x')}},
+      {"unterminated OSC aborted by SUB", "\x1b]11;rgb:00" "\x1a" "x", {chr('x')}},
+      {"an Esc key ends an unterminated OSC and is read", "\x1b]11;rgb:00\x1b[A", {named(KeyName::Up)}},
+      {"lone ST", "\x1b\\" "x", {chr('x')}},
+      {"lone ST twice, then a key", "\x1b\\\x1b\\\r", {chr(13)}},
+      {"lone 8-bit ST as U+009C and as a byte", "\xC2\x9C" "\x9C" "x", {chr('x')}},
+      // The standard machine ends the DCS at the ESC of the CSI inside it (as terminals do); the
+      // CSI is then read as the key it names, the ST after it is nothing.
+      {"DCS holding CSI", "\x1bP\x1b[A\x1b\\" "x", {named(KeyName::Up), chr('x')}},
+      {"DCS with BEL in its data", "\x1bP1$r\a0m\x1b\\" "x", {chr('x')}},
+      {"DCS aborted by CAN", "\x1bPq#0;2;0;0;0\x18" "x", {chr('x')}},
+      {"APC, PM, SOS of 5,000 bytes", "\x1b_" + std::string(5000, 'a') + "\x1b\\\x1b^" + std::string(5000, 'b') +
+                                          "\x1b\\\x1bX" + std::string(5000, 'c') + "\x1b\\" + "x",
+       {chr('x')}},
+      // C1 controls in 8-bit form: a byte 0x80..0x9F that is no part of a UTF-8 character.
+      {"8-bit CSI as a byte", "\x9B" "A", {named(KeyName::Up)}},
+      {"8-bit CSI cursor report as a byte", "\x9B" "12;40R" "k", {chr('k')}},
+      {"8-bit OSC and ST as bytes", "\x9D" "0;Titel" "\x9C" "y", {chr('y')}},
+      {"8-bit OSC as a byte ended by BEL", "\x9D" "0;Titel\a" "y", {chr('y')}},
+      {"8-bit DCS as a byte", "\x90" "1$r0m\x1b\\" "z", {chr('z')}},
+      {"8-bit APC as a byte", "\x9F" "Gi=1" "\x9C" "z", {chr('z')}},
+      {"8-bit SS3 as a byte and as U+008F", "\x8F" "P" "\xC2\x8F" "Q", {fkey(1), fkey(2)}},
+      {"8-bit CSI of 200 bytes", "\x9B" + std::string(200, '1') + "~x", {kUnknown, chr('x')}},
+      {"0x9B inside a UTF-8 character is no CSI", "\xC4\x9B" "A", {chr('A')}},
+      {"0x9C inside a UTF-8 character in a string is no ST", "\x1b]2;\xC4\x9C" "A\x1b\\" "x", {chr('x')}},
+      // Bracketed paste: its marks give no key, what lies between them is typed.
+      {"bracketed paste", "\x1b[200~" "-3.5" "\x1b[201~" "\r", {kUnknown, chr('-'), chr('3'), chr('.'), chr('5'), kUnknown, chr(13)}},
+  };
+}
+
+TEST(KeyDecoder, TerminalStringsGiveNoKeyAndTheKeysAfterThemAreRead) {
+  for (const StringCase& c : stringCases()) {
+    for (const std::size_t read : {std::size_t{4096}, std::size_t{1}, std::size_t{7}}) {
+      KeyDecoder decoder;
+      std::vector<Key> keys;
+      for (std::size_t at = 0; at < c.bytes.size(); at += read) {
+        decodeKeys(decoder, std::string_view(c.bytes).substr(at, read), keys);
+      }
+      EXPECT_EQ(keys, c.keys) << c.what << ", reads of " << read;
+      EXPECT_EQ(decoder.state, DecoderState::Ground) << c.what;
+      EXPECT_EQ(decoder.heldLength, 0u) << c.what;
+    }
+    std::vector<Key> keys;
+    EXPECT_EQ(decodeKeys(c.bytes, false, keys), c.bytes.size()) << c.what;
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
+}
+
+// A string without its end waits for it however long it grows, without a time limit, and keeps
+// nothing of it; the Esc key then ends it and, after its 25 ms of silence, is read as Esc.
+TEST(KeyDecoder, AnUnterminatedStringWaitsForItsEndAndEscEndsIt) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decodeKeys(decoder, "\x1b]52;c;", keys);
+  for (int i = 0; i < 100; ++i) decodeKeys(decoder, std::string(1000, 'Z'), keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(decoder.state, DecoderState::OscString);
+  EXPECT_EQ(decoder.heldLength, 0u);
+  EXPECT_FALSE(decoderAwaitsSilence(decoder)) << "silence does not end a string";
+  decodeQuiet(decoder, keys);
+  decodeKeys(decoder, "12\r", keys);  // typed into the string: part of it
+  EXPECT_TRUE(keys.empty());
+  decodeKeys(decoder, "\x1b", keys);
+  EXPECT_TRUE(decoderAwaitsSilence(decoder)) << "an ESC in a string may be its end or the Esc key";
+  decodeQuiet(decoder, keys);
+  EXPECT_EQ(keys, std::vector<Key>{chr(27)});
+  keys.clear();
+  decodeKeys(decoder, "7", keys);
+  EXPECT_EQ(keys, std::vector<Key>{chr('7')});
+}
+
+// Dropping what is held (keys typed ahead are discarded) keeps a string under way a string.
+TEST(KeyDecoder, DiscardingHeldKeysKeepsAStringUnderWay) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  decodeKeys(decoder, "\x1bP1$r", keys);
+  discardHeldKey(decoder);
+  decodeKeys(decoder, "0m\x1b\\x", keys);
+  EXPECT_EQ(keys, std::vector<Key>{chr('x')});
+  keys.clear();
+  decodeKeys(decoder, "\x1b[1;", keys);
+  discardHeldKey(decoder);
+  decodeKeys(decoder, "y", keys);
+  EXPECT_EQ(keys, std::vector<Key>{chr('y')});
 }
 
 TEST(DecodeKeys, EveryKeyThatGivesNoCharacterReadsAsZero) {

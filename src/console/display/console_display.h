@@ -32,12 +32,13 @@ struct ConsoleDisplay {
   void (*discardInput)();
   // Standard input is a terminal (keys are decoded from its sequences).
   bool (*inputIsTerminal)();
-  // Code page 437 text in the character set of the display (the locale's).
-  std::string (*textForDisplay)(std::string_view cp437);
-  // Writes text to standard output after the terminal has been given back.
-  void (*writeAfterRestore)(std::string_view text);
-  // Writes text to standard error (after the terminal has been given back).
-  void (*writeErrorText)(std::string_view text);
+  // Waits for one key and drops it, whatever it is (the key prompt's wait); false at the end of
+  // input. Needs no memory beyond what the display holds from its start.
+  bool (*waitForAnyKey)();
+  // Writes "wurzelix: <text>" and a line end to standard error (after the terminal has been given
+  // back), code page 437 text in the display's character set, other text as it is. Needs no memory
+  // beyond what the display holds from its start; a text longer than that room is cut.
+  void (*writeErrorLine)(std::string_view text, bool cp437);
   // Sounds the terminal's bell.
   void (*bell)();
   // Gives the terminal back as it was found; idempotent, async-signal-safe parts only.

@@ -2,9 +2,12 @@
 // never returned; only the conversion of a typed line catches one, everything else ends the program.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <string_view>
 
 using RunErrorNumber = std::uint16_t;
 
@@ -77,8 +80,17 @@ std::string runErrorText(RunErrorNumber number);
 // "<message> in Modul WURZELIX an Adresse SSSS:OOOO", code page 437, without line ends.
 std::string reportLine(const RunError& error);
 
+// The same line held in the value itself: what the end after a failure writes, needing no memory.
+struct ReportText {
+  std::array<char, 96> bytes{};
+  std::size_t length = 0;
+  std::string_view view() const { return {bytes.data(), length}; }
+};
+ReportText reportText(const RunError& error);
+
 // "Beliebige Taste zum Fortsetzen drücken" in code page 437.
+inline constexpr std::string_view kKeyPromptText = "Beliebige Taste zum Fortsetzen dr\x81" "cken";
 std::string keyPromptText();
 
-// "*Unterbrochen*".
+inline constexpr std::string_view kInterruptionText = "*Unterbrochen*";
 std::string interruptionText();
