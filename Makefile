@@ -12,10 +12,10 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: run build install uninstall deb test test-plain test-install test-sanitize test-fuzz bench fuzz \
-	check-valgrind clean
+	check-valgrind check-reproducible clean
 
 run: build
-	./build/release/src/main/wurzelix
+	./build/release/bin/wurzelix
 
 build:
 	@./scripts/install-deps.sh
@@ -28,9 +28,11 @@ install: build
 uninstall: build
 	CMAKE="$(CMAKE)" ./scripts/uninstall.sh build/release "$(DESTDIR)" "$(PREFIX)"
 
+# The package's times are the last commit's (or the changelog's outside a git checkout) unless
+# SOURCE_DATE_EPOCH says otherwise: one commit gives the same package wherever it is built.
 deb: build
 	./scripts/install-deps.sh deb
-	cd build/release && $(CPACK) -G DEB
+	cd build/release && SOURCE_DATE_EPOCH="$${SOURCE_DATE_EPOCH:-$$(../../scripts/source-date-epoch.sh)}" $(CPACK) -G DEB
 
 test: test-plain test-install test-sanitize test-fuzz
 
@@ -81,5 +83,11 @@ check-valgrind:
 	./scripts/install-deps.sh valgrind
 	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWURZELIX_TESTS=ON >/dev/null
 	$(CMAKE) --build build/valgrind -j $(JOBS) --target wurzelix e2e_tests
-	./scripts/check-valgrind.sh build/valgrind/src/main/wurzelix
-	./build/valgrind/tests/e2e_tests --gtest_also_run_disabled_tests --gtest_filter='Memcheck.*'
+	./scripts/check-valgrind.sh build/valgrind/bin/wurzelix
+	./build/valgrind/bin/e2e_tests --gtest_also_run_disabled_tests --gtest_filter='Memcheck.*'
+
+# Two builds of this tree's files in two scratch folders of different names, with the time of the
+# last commit: the packages must be byte for byte the same.
+check-reproducible:
+	./scripts/install-deps.sh deb
+	JOBS=$(JOBS) ./scripts/check-reproducible.sh

@@ -78,7 +78,7 @@ replay_seeds() { # replay_seeds TARGET LOG
   mapfile -t seeds < <(find "tests/fuzz/corpus/$1" -type f | sort)
   [ ${#seeds[@]} -eq 0 ] && return 0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "${launcher[@]}" "$build/${1}_fuzz" -timeout=10 -artifact_prefix="$build/findings/$1/" "${seeds[@]}" >"$2" 2>&1
+    "${launcher[@]}" "$build/bin/${1}_fuzz" -timeout=10 -artifact_prefix="$build/findings/$1/" "${seeds[@]}" >"$2" 2>&1
 }
 
 status=0
@@ -119,7 +119,7 @@ for target in "${targets[@]}"; do
   fi
   if [ "$result" -eq 0 ]; then
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "${launcher[@]}" "$build/${target}_fuzz" "${options[@]}" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1
+      "${launcher[@]}" "$build/bin/${target}_fuzz" "${options[@]}" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1
     result=$?
   fi
   set -e

@@ -58,8 +58,8 @@ ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree
 using ExactRootsFunction = int (*)(const ExactStageCoefficient*, int, ExactStageRoot*);
 ExactRootsFunction exactStageRoots();
 
-// The file the stage is loaded from: lib/wurzelix beside the program's bin folder, or the build's
-// own stage for a program inside its build tree.
+// The file the stage is loaded from: lib/wurzelix beside the program's bin folder, installed or in
+// the build tree.
 std::string exactStageFile();
 
 // The program's end for error 7, which the stage calls when its libraries find no memory.

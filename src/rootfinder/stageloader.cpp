@@ -52,21 +52,8 @@ std::string programFile() {
   return std::string(name.data(), static_cast<std::size_t>(length));
 }
 
-// Whether `file` lies inside `tree` (both real paths).
-bool inside(const std::string& file, const char* tree) {
-  char real[PATH_MAX];
-  if (realpath(tree, real) == nullptr) return false;
-  std::string prefix = real;
-  if (!prefix.ends_with('/')) prefix += '/';
-  return file.starts_with(prefix);
-}
-
-// A program run from the build tree it was built in uses that build's stage; anywhere else the
-// stage lies in lib/wurzelix beside the program's bin folder, as installed.
+// The stage lies in lib/wurzelix beside the program's bin folder: in the build tree as installed.
 std::string stagePathFor(const std::string& program) {
-#if defined(WURZELIX_BUILD_TREE) && defined(WURZELIX_BUILD_STAGE)
-  if (inside(program, WURZELIX_BUILD_TREE)) return WURZELIX_BUILD_STAGE;
-#endif
   const std::filesystem::path installed =
       std::filesystem::path(program).parent_path().parent_path() / "lib" / "wurzelix" / kExactStageLibrary;
   return installed.string();
