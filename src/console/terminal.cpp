@@ -209,6 +209,31 @@ void showTooSmallMessage() {
 
 // --- Reading -------------------------------------------------------------------------------------
 
+// Keys typed before the program took the terminal waited in its cooked mode, which made each Enter
+// (CR) a line feed (ICRNL). Those bytes, and only those, are taken at once as the raw mode starts,
+// their line feeds Enters again; a line feed that comes later is Ctrl+J. (A byte arriving between
+// the mode change and the count is taken as typed ahead: nobody types a Ctrl+J at that instant.)
+void takeKeysTypedAhead() {
+  if (!restore.haveTermios) return;
+  int queued = 0;
+  if (ioctl(kInput, FIONREAD, &queued) != 0 || queued <= 0) return;
+  std::string bytes(static_cast<std::size_t>(queued), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(kInput, bytes.data() + got, bytes.size() - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the rest is read as usual (a non-blocking descriptor, the terminal gone)
+    }
+  }
+  bytes.resize(got);
+  if ((restore.saved.c_iflag & ICRNL) != 0) std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+  backend.pending += utf8FromSet(bytes, backend.charset);
+}
+
 enum class Arrival { Keys, News, Ended };
 
 // Waits on the terminal: keys decoded from its bytes, or news from a signal, or the end of input.
@@ -337,6 +362,7 @@ void startDisplay() {
   installSignalHandlers(backend.kind == DisplayKind::Terminal);
   enterTerminal();
   backend.view = TerminalView{};  // the enter bytes cleared the screen and hid the cursor
+  takeKeysTypedAhead();
 }
 
 bool provideTextMode() {
