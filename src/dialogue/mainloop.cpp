@@ -17,6 +17,8 @@ static_assert(kContinuationPrompt.size() == 63);
 
 }  // namespace
 
+std::string textForTheUser(std::string_view cp437) { return textInLocaleCharacterSet(cp437); }
+
 void startProgram() { startConsole(); }
 
 void endProgram() { endConsole(); }

@@ -44,6 +44,10 @@ void showScreen();
 // screen waiting, and what it raises comes before the first key is read.
 void runAtNextKeyWait(void (*task)());
 
+// Code page 437 text in the locale's character set as the screen writes it (umlauts spelled out
+// where the set has none), line ends kept: for what is written before the console starts.
+std::string textInLocaleCharacterSet(std::string_view cp437);
+
 // --- Text screen ---------------------------------------------------------------------------------
 
 // Switches to `columns` x `rows` (only 80 x 50 exists); run-time error 5 when the display cannot.
