@@ -262,7 +262,7 @@ TEST(StageOutOfMemory, EndsWithError7InAPipe) {
 // runs with: the frame and the report of error 7 with the loader's line where the stage cannot be
 // mapped, never error 5, another error or a fault.
 TEST(StageOutOfMemory, ATightAddressSpaceGivesError7WhileLoading) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef WURZELIX_SANITIZED
   GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
 #else
   const std::string stageLine = std::string("wurzelix: ") + REAL_STAGE + ": ";  // the build's own
