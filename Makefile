@@ -1,6 +1,7 @@
 # make run: build and start the program; make test: install what is missing, build, run every test,
-# then the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, then every
-# fuzz target on its seeds and for a fixed number of executions from a fixed seed.
+# the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, the install and
+# package check, and every fuzz target on its seeds and for a fixed number of executions from a
+# fixed seed, the four side by side.
 # make install / make uninstall: the program, its exact stage and its manual page under PREFIX
 # (default /usr/local), below DESTDIR when it is set; make deb: the Debian package, installing to /usr.
 JOBS ?= $(shell nproc)
@@ -34,7 +35,9 @@ deb: build
 	./scripts/install-deps.sh deb
 	cd build/release && SOURCE_DATE_EPOCH="$${SOURCE_DATE_EPOCH:-$$(../../scripts/source-date-epoch.sh)}" $(CPACK) -G DEB
 
-test: test-plain test-install test-sanitize test-fuzz
+# The four stages below side by side (scripts/run-tests.sh), each with its log and its time.
+test:
+	JOBS=$(JOBS) ./scripts/run-tests.sh
 
 test-plain:
 	./scripts/install-deps.sh
