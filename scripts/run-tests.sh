@@ -22,9 +22,11 @@ for stage in "${stages[@]}"; do
     start=$EPOCHREALTIME
     status=0
     make -s "$stage" JOBS="$jobs" >"$logs/$stage.log" 2>&1 || status=$?
-    # The wall time, and the processor time of everything the stage ran (the second line of
-    # `times`: the children's user and system time, as "1m2.345s").
-    processor=$(times | sed -n 2p | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }; print t }')
+    # The wall time, and the processor time of everything the stage ran: the second line of
+    # `times` (written by this shell itself; a command substitution would count its own children).
+    times >"$logs/$stage.times"
+    processor=$(sed -n 2p "$logs/$stage.times" |
+      awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }; print t }')
     echo "$status $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }') $processor" >"$logs/$stage.result"
   ) &
   pid_stage[$!]=$stage
