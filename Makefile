@@ -13,7 +13,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: run build install uninstall deb test test-plain test-install test-sanitize test-fuzz bench fuzz \
-	check-valgrind check-reproducible clean
+	check-valgrind check-reproducible bench-hardening clean
 
 run: build
 	./build/release/bin/wurzelix
@@ -62,6 +62,11 @@ bench:
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DWURZELIX_TESTS=OFF -DWURZELIX_BENCH=ON >/dev/null
 	$(CMAKE) --build build/bench -j $(JOBS)
 	./scripts/run-benchmarks.sh build/bench
+
+# What each hardening measure costs in the root finder's and the first screen's benchmarks.
+bench-hardening:
+	./scripts/install-deps.sh bench
+	JOBS=$(JOBS) ./scripts/bench-hardening.sh
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS (default 60).
 fuzz:

@@ -978,9 +978,12 @@ void printProgramPasses() {
 
 int main(int argc, char** argv) {
   int kept = 1;
+  bool table = true;  // --no-table: Google Benchmark's figures alone
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--hard") {
       hardOnly = true;
+    } else if (std::string(argv[i]) == "--no-table") {
+      table = false;
     } else {
       argv[kept++] = argv[i];
     }
@@ -999,6 +1002,7 @@ int main(int argc, char** argv) {
   registerBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (!table) return 0;
   printTable();
   printProgramPasses();
   return 0;

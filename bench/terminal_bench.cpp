@@ -430,6 +430,14 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--ncurses-peer") == 0) return ncursesPeer();
 #endif
   const std::string self = argc > 0 ? std::string(argv[0]) : std::string();
+  // --first-screen: the instructions and the wall time from exec to the complete first screen alone.
+  if (argc > 1 && std::strcmp(argv[1], "--first-screen") == 0) {
+    if (const auto instructions = instructionsToFirstFrame({WURZELIX_BINARY}, "xterm-256color")) {
+      std::printf("  %-44s %12.0f\n", "instructions, exec to the complete first screen", instructions->firstFrame);
+    }
+    reportFirstScreenTimes(self, 30);
+    return 0;
+  }
   std::printf("terminal output of %s on an 80 x 50 pty\n", WURZELIX_BINARY);
   for (const std::string term : {"xterm-256color", "tmux-256color"}) {
     const Figures program = measureProgram(term);

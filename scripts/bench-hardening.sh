@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# What each hardening measure costs: the benchmarks built with all of them, with none, and with all
+# but one, each in a folder of its own; then, in turn over the builds for ROUNDS rounds (default 3),
+# Google Benchmark's figures of the root finder at degree 10 and the instructions and wall time
+# from exec to the complete first screen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+unset MAKEFLAGS MFLAGS MAKELEVEL
+jobs=${JOBS:-$(nproc)}
+rounds=${ROUNDS:-3}
+all="stack-protector;fortify;cf-protection;bindnow"
+declare -A measures=([all]=$all [none]="")
+for measure in ${all//;/ }; do
+  measures[without-$measure]=$(tr ';' '\n' <<<"$all" | grep -vx "$measure" | paste -sd';')
+done
+variants=(all none without-stack-protector without-fortify without-cf-protection without-bindnow)
+for variant in "${variants[@]}"; do
+  dir=build/hardening/$variant
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DWURZELIX_TESTS=OFF -DWURZELIX_BENCH=ON \
+    -DWURZELIX_HARDENING="${measures[$variant]}" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target wurzelix rootfinder_bench terminal_bench >/dev/null
+done
+for round in $(seq "$rounds"); do
+  for variant in "${variants[@]}"; do
+    dir=build/hardening/$variant
+    echo "=== round $round: $variant (${measures[$variant]:-no measures})"
+    "$dir/bin/rootfinder_bench" --no-table --benchmark_min_time=0.5 \
+      --benchmark_filter='^(findRoots|exactRoots)/degree 10/(uniform|integer coefficients|clusters)' 2>/dev/null |
+      grep -E '^(findRoots|exactRoots)/'
+    "$dir/bin/terminal_bench" --first-screen
+  done
+done
