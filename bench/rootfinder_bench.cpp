@@ -991,9 +991,10 @@ int main(int argc, char** argv) {
   argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // Load the exact stage and start the peers before anything is timed.
+  // Load the exact stage and start the peers before anything is timed (at degree 10 alone where
+  // Google Benchmark's figures are all there is to measure).
   for (const Corpus corpus : corporaToRun()) {
-    for (const int degree : degreesOf(corpus)) {
+    for (const int degree : table ? degreesOf(corpus) : std::vector<int>{10}) {
       for (int m = 0; m < kMethods; ++m) {
         if (runsOn(m, corpus)) run(static_cast<Method>(m), polynomials(corpus, degree)[0]);
       }

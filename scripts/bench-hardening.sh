@@ -20,6 +20,18 @@ for variant in "${variants[@]}"; do
     -DWURZELIX_HARDENING="${measures[$variant]}" >/dev/null
   cmake --build "$dir" -j "$jobs" --target wurzelix rootfinder_bench terminal_bench >/dev/null
 done
+# Instructions in findRoots (Bairstow and the exact stage, both built with the measures) for two
+# passes through a pipe: a degree-10 polynomial with integer coefficients, and (x - 1)^5 (x + 2)^5.
+passes=$'10\n1\n-2\n3\n-4\n5\n-6\n7\n-8\n9\n-10\n11\n \n10\n1\n5\n0\n-30\n-15\n81\n30\n-120\n0\n80\n-32\n'
+if command -v valgrind >/dev/null; then
+  for variant in "${variants[@]}"; do
+    out=$(mktemp)
+    printf '%s' "$passes" | valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='findRoots*' \
+      "build/hardening/$variant/bin/wurzelix" >/dev/null 2>&1 || true
+    printf '%-26s instructions in findRoots, two passes: %s\n' "$variant" "$(sed -n 's/^summary: //p' "$out")"
+    rm -f "$out"
+  done
+fi
 for round in $(seq "$rounds"); do
   for variant in "${variants[@]}"; do
     dir=build/hardening/$variant
