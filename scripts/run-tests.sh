@@ -4,13 +4,16 @@
 # the suite under ASan + UBSan, the fuzz targets' check. Each stage's output goes to a log of its
 # own, printed whole as the stage ends; then one line a stage with its time and its outcome. The
 # status is 0 when every stage passed.
-#   JOBS     compiler jobs of each stage's build (default: the cores); tests run 8 to a core.
+#   JOBS     compiler jobs in all (default: the cores), a quarter of them (at least one) to each
+#            stage's build, so that the four builds together keep to JOBS; each suite runs
+#            JOBS x 8 tests at a time, as most of them wait on a program at a terminal.
 #   STAGES   the stages to run (default: all four)
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 # The stages are make runs of their own, not part of a caller's: no jobserver passed down.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 jobs=${JOBS:-$(nproc)}
+stage_jobs=$(((jobs + 3) / 4))
 read -r -a stages <<<"${STAGES:-test-plain test-install test-sanitize test-fuzz}"
 # Everything every stage needs, installed once: apt-get takes one caller at a time.
 ./scripts/install-deps.sh deb man lintian fuzz || exit 1
@@ -21,7 +24,7 @@ for stage in "${stages[@]}"; do
   (
     start=$EPOCHREALTIME
     status=0
-    make -s "$stage" JOBS="$jobs" >"$logs/$stage.log" 2>&1 || status=$?
+    make -s "$stage" JOBS="$stage_jobs" TEST_JOBS=$((jobs * 8)) >"$logs/$stage.log" 2>&1 || status=$?
     # The wall time, and the processor time of everything the stage ran: the second line of
     # `times` (written by this shell itself; a command substitution would count its own children).
     times >"$logs/$stage.times"
