@@ -1,6 +1,7 @@
 # make run: build and start the program; make test: install what is missing, build, run every test,
-# then the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, then every
-# fuzz target on its seeds and for a fixed number of executions from a fixed seed.
+# the same suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, the install and
+# package check, and every fuzz target on its seeds and for a fixed number of executions from a
+# fixed seed, the four side by side.
 # make install / make uninstall: the program, its exact stage and its manual page under PREFIX
 # (default /usr/local), below DESTDIR when it is set; make deb: the Debian package, installing to /usr.
 JOBS ?= $(shell nproc)
@@ -12,10 +13,10 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: run build install uninstall deb test test-plain test-install test-sanitize test-fuzz bench fuzz \
-	check-valgrind clean
+	check-valgrind check-reproducible bench-hardening clean
 
 run: build
-	./build/release/src/main/wurzelix
+	./build/release/bin/wurzelix
 
 build:
 	@./scripts/install-deps.sh
@@ -28,11 +29,15 @@ install: build
 uninstall: build
 	CMAKE="$(CMAKE)" ./scripts/uninstall.sh build/release "$(DESTDIR)" "$(PREFIX)"
 
+# The package's times are the last commit's (or the changelog's outside a git checkout) unless
+# SOURCE_DATE_EPOCH says otherwise: one commit gives the same package wherever it is built.
 deb: build
 	./scripts/install-deps.sh deb
-	cd build/release && $(CPACK) -G DEB
+	cd build/release && SOURCE_DATE_EPOCH="$${SOURCE_DATE_EPOCH:-$$(../../scripts/source-date-epoch.sh)}" $(CPACK) -G DEB
 
-test: test-plain test-install test-sanitize test-fuzz
+# The four stages below side by side (scripts/run-tests.sh), each with its log and its time.
+test:
+	JOBS=$(JOBS) ./scripts/run-tests.sh
 
 test-plain:
 	./scripts/install-deps.sh
@@ -58,6 +63,11 @@ bench:
 	$(CMAKE) --build build/bench -j $(JOBS)
 	./scripts/run-benchmarks.sh build/bench
 
+# What each hardening measure costs in the root finder's and the first screen's benchmarks.
+bench-hardening:
+	./scripts/install-deps.sh bench
+	JOBS=$(JOBS) ./scripts/bench-hardening.sh
+
 # libFuzzer targets (clang), each run for FUZZ_SECONDS (default 60).
 fuzz:
 	./scripts/install-deps.sh fuzz
@@ -81,5 +91,11 @@ check-valgrind:
 	./scripts/install-deps.sh valgrind
 	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWURZELIX_TESTS=ON >/dev/null
 	$(CMAKE) --build build/valgrind -j $(JOBS) --target wurzelix e2e_tests
-	./scripts/check-valgrind.sh build/valgrind/src/main/wurzelix
-	./build/valgrind/tests/e2e_tests --gtest_also_run_disabled_tests --gtest_filter='Memcheck.*'
+	./scripts/check-valgrind.sh build/valgrind/bin/wurzelix
+	./build/valgrind/bin/e2e_tests --gtest_also_run_disabled_tests --gtest_filter='Memcheck.*'
+
+# Two builds of this tree's files in two scratch folders of different names, with the time of the
+# last commit: the packages must be byte for byte the same.
+check-reproducible:
+	./scripts/install-deps.sh deb
+	JOBS=$(JOBS) ./scripts/check-reproducible.sh

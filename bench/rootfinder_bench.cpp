@@ -977,9 +977,12 @@ void printProgramPasses() {
 
 int main(int argc, char** argv) {
   int kept = 1;
+  bool table = true;  // --no-table: Google Benchmark's figures alone
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--hard") {
       hardOnly = true;
+    } else if (std::string(argv[i]) == "--no-table") {
+      table = false;
     } else {
       argv[kept++] = argv[i];
     }
@@ -987,9 +990,10 @@ int main(int argc, char** argv) {
   argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // Load the exact stage and start the peers before anything is timed.
+  // Load the exact stage and start the peers before anything is timed (at degree 10 alone where
+  // Google Benchmark's figures are all there is to measure).
   for (const Corpus corpus : corporaToRun()) {
-    for (const int degree : degreesOf(corpus)) {
+    for (const int degree : table ? degreesOf(corpus) : std::vector<int>{10}) {
       for (int m = 0; m < kMethods; ++m) {
         if (runsOn(m, corpus)) run(static_cast<Method>(m), polynomials(corpus, degree)[0]);
       }
@@ -998,6 +1002,7 @@ int main(int argc, char** argv) {
   registerBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (!table) return 0;
   printTable();
   printProgramPasses();
   return 0;

@@ -1,7 +1,8 @@
 // The terminal output of the real program on a pseudo-terminal, against an ncurses program that
 // draws the same first screen, measured in the same run: bytes for the first frame, for one typed
-// character and for a new pass; instructions from exec to the first frame and for loading the
-// exact stage after it (callgrind); peak memory; and the answer time of a process's first pass against its later passes, with the
+// character and for a new pass; instructions from exec to the complete first screen and for loading
+// the exact stage after it (callgrind); wall time from exec to the complete first screen; peak
+// memory; and the answer time of a process's first pass against its later passes, with the
 // libraries in the page cache and, where the page cache may be dropped (root), without them.
 #include <fcntl.h>
 #include <poll.h>
@@ -237,6 +238,51 @@ void reportAnswers(const char* what, const AnswerTimes& times) {
               times.failed > 0 ? "  (some passes gave no answer in time)" : "");
 }
 
+// Milliseconds from the fork before the exec until the last byte of the first screen has come: the
+// first burst of output, ended by `quiet` without a byte (the program then loads its stage and
+// writes nothing until a key comes).
+std::optional<double> firstScreenMs(const std::vector<std::string>& command, const std::string& term) {
+  const auto start = Clock::now();
+  Child child = spawn(command, term);
+  const milliseconds quiet(200);
+  std::optional<Clock::time_point> last;
+  for (;;) {
+    pollfd p{child.master, POLLIN, 0};
+    const int ready = poll(&p, 1, last ? static_cast<int>(quiet.count()) : 20000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[65536];
+    const ssize_t n = read(child.master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    last = Clock::now();
+  }
+  finish(child);
+  if (!last) return std::nullopt;
+  return std::chrono::duration<double, std::milli>(*last - start).count();
+}
+
+// The program and the peer in turn, `runs` times each.
+void reportFirstScreenTimes(const std::string& self, int runs) {
+  std::vector<double> program;
+  std::vector<double> peer;
+  for (int i = 0; i < runs; ++i) {
+    if (const auto ms = firstScreenMs({WURZELIX_BINARY}, "xterm-256color")) program.push_back(*ms);
+#ifdef WURZELIX_NCURSES_PEER
+    if (const auto ms = firstScreenMs({self, "--ncurses-peer"}, "xterm-256color")) peer.push_back(*ms);
+#else
+    (void)self;
+#endif
+  }
+  const Spread mine = spreadOf(program);
+  std::printf("wall time from exec to the complete first screen, ms (median / p99 / worst; TERM=xterm-256color)\n");
+  std::printf("    program   (%3zu) %8.2f %8.2f %8.2f\n", program.size(), mine.median, mine.p99, mine.worst);
+  if (!peer.empty()) {
+    const Spread theirs = spreadOf(peer);
+    std::printf("    ncurses   (%3zu) %8.2f %8.2f %8.2f\n", peer.size(), theirs.median, theirs.p99, theirs.worst);
+    std::printf("    program of ncurses, medians: %.2f\n", theirs.median > 0 ? mine.median / theirs.median : 0.0);
+  }
+}
+
 // The total of a callgrind output file; nullopt when there is none.
 std::optional<double> callgrindTotal(const std::string& file) {
   std::ifstream in(file);
@@ -250,12 +296,13 @@ std::optional<double> callgrindTotal(const std::string& file) {
 }
 
 struct Instructions {
-  double firstFrame = 0;              // from exec until the first frame stands
+  double firstFrame = 0;              // from exec until the complete first screen stands
   std::optional<double> stageLoad;    // loading the exact stage, right after it
 };
 
 // Instructions counted by callgrind from exec until the first key wait: a dump is made as the
-// program starts loading the exact stage, so the first frame and the loading are told apart.
+// program starts loading the exact stage, right after the complete first screen (prompt and cursor
+// included), so the first screen and the loading are told apart.
 std::optional<Instructions> instructionsToFirstFrame(const std::vector<std::string>& command,
                                                      const std::string& term) {
   if (std::system("valgrind --version >/dev/null 2>&1") != 0) return std::nullopt;
@@ -383,6 +430,14 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--ncurses-peer") == 0) return ncursesPeer();
 #endif
   const std::string self = argc > 0 ? std::string(argv[0]) : std::string();
+  // --first-screen: the instructions and the wall time from exec to the complete first screen alone.
+  if (argc > 1 && std::strcmp(argv[1], "--first-screen") == 0) {
+    if (const auto instructions = instructionsToFirstFrame({WURZELIX_BINARY}, "xterm-256color")) {
+      std::printf("  %-44s %12.0f\n", "instructions, exec to the complete first screen", instructions->firstFrame);
+    }
+    reportFirstScreenTimes(self, 30);
+    return 0;
+  }
   std::printf("terminal output of %s on an 80 x 50 pty\n", WURZELIX_BINARY);
   for (const std::string term : {"xterm-256color", "tmux-256color"}) {
     const Figures program = measureProgram(term);
@@ -414,8 +469,9 @@ int main(int argc, char** argv) {
     }
 #endif
     if (instructions) {
-      row("instructions, exec to the first frame", instructions->firstFrame, kGoalInstructions, peerInstructions);
-      // The exact stage is loaded right after the first frame, before the first key wait.
+      row("instructions, exec to the complete first screen", instructions->firstFrame, kGoalInstructions,
+          peerInstructions);
+      // The exact stage is loaded right after the first screen, before the first key wait.
       if (instructions->stageLoad) {
         std::printf("  %-44s %12.0f\n", "instructions, loading the exact stage after it", *instructions->stageLoad);
       }
@@ -423,6 +479,7 @@ int main(int argc, char** argv) {
       std::printf("  instructions: valgrind not found\n");
     }
   }
+  reportFirstScreenTimes(self, 30);
   std::printf("answer time of x^2 - 3x + 2 on an 80 x 50 pty (TERM=xterm-256color)\n");
   reportAnswers("libraries in the page cache", measureAnswers(20, 5, false));
   const AnswerTimes cold = measureAnswers(5, 2, true);

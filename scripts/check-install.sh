@@ -136,7 +136,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = wurzelix ] || fail "package name is '$(field Package)'"
 depends=$(field Depends)
 # The run-time packages that own the libraries the stage loads, never their -dev packages.
-stage=build/release/lib/libwurzelix-exact.so
+stage=build/release/lib/wurzelix/libwurzelix-exact.so
 for lib in libflint.so libflint-arb.so; do
   path=$(ldd "$stage" | awk -v lib="$lib" 'index($1, lib ".") == 1 { print $3 }')
   [ -n "$path" ] || { fail "the stage does not link $lib"; continue; }
@@ -145,7 +145,8 @@ for lib in libflint.so libflint-arb.so; do
   grep -qE "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner (for $lib): $depends"
 done
 grep -q -- '-dev' <<<"$depends" && fail "Depends names a -dev package: $depends"
-# What a distribution checks: lintian, with no error and no warning. It is run as nobody where the
+# What a distribution checks: lintian, with no error, no warning and no hardening tag of any level
+# (-I shows the informational ones, hardening-no-bindnow among them). It is run as nobody where the
 # check runs as root (lintian advises against root), on a copy nobody can read.
 lintian_out=$scratch/lintian.out
 status=0
@@ -154,20 +155,22 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
   chmod 755 "$public"
   cp "$deb" "$public/"
   chmod 644 "$public/$(basename "$deb")"
-  (cd / && HOME=$public runuser -u nobody -- lintian --tag-display-limit 0 "$public/$(basename "$deb")") \
+  (cd / && HOME=$public runuser -u nobody -- lintian -I --tag-display-limit 0 "$public/$(basename "$deb")") \
     >"$lintian_out" 2>&1 || status=$?
   rm -rf "$public"
 else
-  lintian --tag-display-limit 0 "$deb" >"$lintian_out" 2>&1 || status=$?
+  lintian -I --tag-display-limit 0 "$deb" >"$lintian_out" 2>&1 || status=$?
 fi
 echo "lintian (status $status):"
 sed 's/^/  /' "$lintian_out"
 if grep -qE '^[EW]: ' "$lintian_out"; then
   fail "lintian reports errors or warnings"
+elif grep -qE '^[EWIPX]: .*hardening' "$lintian_out"; then
+  fail "lintian reports a hardening tag: $(grep -E 'hardening' "$lintian_out" | head -n 3)"
 elif [ "$status" -ne 0 ]; then
   fail "lintian did not run (status $status)"
 else
-  echo "ok: lintian, no error and no warning"
+  echo "ok: lintian, no error, no warning, no hardening tag"
 fi
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -cE '^\./(postinst|postrm)$' || true)" -eq 0 ] ||
   fail "the package has maintainer scripts"
@@ -179,6 +182,12 @@ contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); 
   fail "package contents differ: $contents"
 unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked"
+# Nothing built names the folders it was built in: the build's program and stage, the package and
+# every file in it.
+source_tree=$(pwd -P)
+holding=$( (printf '%s\n' build/release/bin/wurzelix build/release/lib/wurzelix/libwurzelix-exact.so "$deb"
+  find "$unpacked" -type f) | xargs grep -laF "$source_tree" || true)
+[ -z "$holding" ] || fail "built files hold the path $source_tree: $holding"
 ./scripts/check-runpath.sh "$unpacked" >/dev/null || fail "a run path entry of the package reads the working directory"
 expect_triple_root "package, unpacked" bash -c 'cd / && "$1"' _ "$unpacked/usr/bin/wurzelix"
 ln -s "$unpacked/usr/bin/wurzelix" "$scratch/links/from-package"

@@ -78,12 +78,12 @@ replay_seeds() { # replay_seeds TARGET LOG
   mapfile -t seeds < <(find "tests/fuzz/corpus/$1" -type f | sort)
   [ ${#seeds[@]} -eq 0 ] && return 0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "${launcher[@]}" "$build/${1}_fuzz" -timeout=10 -artifact_prefix="$build/findings/$1/" "${seeds[@]}" >"$2" 2>&1
+    "${launcher[@]}" "$build/bin/${1}_fuzz" -timeout=10 -artifact_prefix="$build/findings/$1/" "${seeds[@]}" >"$2" 2>&1
 }
 
-status=0
-summary=()
-for target in "${targets[@]}"; do
+# One target, its report on standard output; the status says whether it found something.
+run_target() { # run_target TARGET
+  local target=$1 status=0 findings log stamp options result start count corpus elapsed runs found rate
   findings="$build/findings/$target"
   log="$build/$target.log"
   stamp="$build/$target.start"
@@ -119,7 +119,7 @@ for target in "${targets[@]}"; do
   fi
   if [ "$result" -eq 0 ]; then
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "${launcher[@]}" "$build/${target}_fuzz" "${options[@]}" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1
+      "${launcher[@]}" "$build/bin/${target}_fuzz" "${options[@]}" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1
     result=$?
   fi
   set -e
@@ -140,7 +140,28 @@ for target in "${targets[@]}"; do
     grep -E 'ERROR|SUMMARY|runtime error|deadly signal|timeout' "$log" | head -n 5 || true
     find "$findings" -type f -newer "$stamp" | head -n 5
   fi
-  summary+=("$(printf '%-16s %12s executions %6s findings' "$target" "$runs" "$found")")
+  printf '%-16s %12s executions %6s findings\n' "$target" "$runs" "$found" >"$build/$target.summary"
+  return $status
+}
+
+# The targets side by side, at most JOBS at a time, each report printed whole in the targets' order.
+status=0
+pids=()
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  (
+    result=0
+    run_target "$target" >"$build/$target.report" 2>&1 || result=$?
+    echo "$result" >"$build/$target.status"
+  ) &
+  pids+=($!)
+done
+wait "${pids[@]}" || true
+summary=()
+for target in "${targets[@]}"; do
+  cat "$build/$target.report"
+  [ "$(cat "$build/$target.status" 2>/dev/null || echo 1)" -eq 0 ] || status=1
+  summary+=("$(cat "$build/$target.summary" 2>/dev/null || printf '%-16s did not run' "$target")")
 done
 if [ -n "$check_runs" ]; then
   echo "=== summary (every seed, then a fixed number of executions from seed $seed)"

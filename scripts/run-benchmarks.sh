@@ -3,7 +3,7 @@
 set -euo pipefail
 dir=${1:-build/bench}
 status=0
-for program in "$dir"/bench/*_bench; do
+for program in "$dir"/bin/*_bench; do
   [ -x "$program" ] || continue
   echo "=== $(basename "$program")"
   "$program" || status=1

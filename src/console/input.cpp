@@ -31,8 +31,14 @@ void scriptKeys(std::span<const Key> keys) {
   typedAhead.insert(typedAhead.end(), keys.begin(), keys.end());
 }
 
+void runAtNextKeyWait(void (*task)()) { consoleState().beforeKeyWait = task; }
+
 std::optional<Key> nextKey() {
   presentScreen();
+  if (void (*task)() = consoleState().beforeKeyWait) {
+    consoleState().beforeKeyWait = nullptr;
+    task();
+  }
   std::deque<Key>& typedAhead = consoleState().typedAhead;
   if (typedAhead.empty()) {
     std::vector<Key> keys;

@@ -22,6 +22,8 @@ void setColours(ScreenColours colours) { setColor(colours.foreground, colours.ba
 
 }  // namespace
 
+std::string textForTheUser(std::string_view cp437) { return textInLocaleCharacterSet(cp437); }
+
 void startProgram() { startConsole(startTerminal()); }
 
 void endProgram() { endConsole(); }
@@ -66,11 +68,9 @@ void runProgram() {
   DialogueData& data = dialogueData();
   setTextMode(kColumns, kRows);
   int questionRow = 0;
-  // The first frame stands before FLINT and Arb are loaded, and a stage that cannot be loaded ends
-  // the program before anything is typed. The pass then draws the same frame: nothing more is sent.
-  drawFrame();
-  showScreen();
-  loadExactStage();
+  // FLINT and Arb are loaded once the first screen stands, prompt and cursor included, and before
+  // the first key is read: a stage that cannot be loaded ends the program before anything is typed.
+  runAtNextKeyWait(loadExactStage);
   do {
     drawFrame();
     readPolynomial();

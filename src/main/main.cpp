@@ -14,52 +14,71 @@ namespace {
 
 constexpr int kUsageExitStatus = 2;   // a wrong command line, as the usual tools report it
 
-// German, with the umlauts spelled out as in the program's own texts: it reads right in any locale.
+// German, in code page 437 as the screen's texts are; written in the locale's character set as the
+// screen writes them (umlauts spelled out in ASCII). No line is longer than 79 columns even so.
 constexpr std::string_view kUsageText =
     "Aufruf: wurzelix [--help | --version]\n"
     "\n"
-    "Findet alle Nullstellen, reelle und komplexe, eines Polynoms vom Grad 2 bis 10 mit\n"
-    "reellen Koeffizienten. Grad und Koeffizienten werden eingetippt, hoechste Potenz zuerst;\n"
-    "das Programm schreibt das Polynom zurueck und listet jede Nullstelle mit Real- und\n"
-    "Imaginaerteil. Es braucht ein Terminal von mindestens 80 x 50 Zeichen. Ist die Standard-\n"
-    "eingabe oder -ausgabe kein Terminal, liest es die Tasten als Bytes und schreibt den\n"
-    "Bildschirm als Text.\n"
+    "Findet alle Nullstellen, reelle und komplexe, eines Polynoms vom Grad 2 bis 10\n"
+    "mit reellen Koeffizienten. Grad und Koeffizienten werden eingetippt, h\x94" "chste\n"
+    "Potenz zuerst; das Programm schreibt das Polynom zur\x81" "ck und listet jede\n"
+    "Nullstelle mit Real- und Imagin\x84rteil. Es braucht ein Terminal von mindestens\n"
+    "80 x 50 Zeichen. Ist die Standardeingabe oder -ausgabe kein Terminal, liest es\n"
+    "die Tasten als Bytes und schreibt den Bildschirm als Text.\n"
     "\n"
     "Optionen:\n"
     "  --help     diese Hilfe zeigen und beenden\n"
-    "  --version  Namen und Version zeigen und beenden\n"
+    "  --version  Version, Copyright und Lizenz zeigen und beenden\n"
+    "  --         Ende der Optionen\n"
     "\n"
-    "Tasten: Enter nimmt eine Zahl an, Esc loescht die Eingabe, Ctrl+C bricht ab, Ctrl+T\n"
-    "zeigt die Funktionstastenzeile. Zahlen mit Punkt (1.5, -2.5E-3, 1D3), &H1F und &O17\n"
-    "hexadezimal und oktal. Bei der Schlussfrage beendet Esc das Programm, jede andere Taste\n"
-    "beginnt ein neues Polynom.\n"
+    "Tasten: Enter nimmt eine Zahl an, Esc l\x94scht die Eingabe, Ctrl+C bricht ab,\n"
+    "Ctrl+T zeigt die Funktionstastenzeile. Zahlen mit Punkt (1.5, -2.5E-3, 1D3),\n"
+    "&H1F und &O17 hexadezimal und oktal. Bei der Schlussfrage beendet Esc das\n"
+    "Programm, jede andere Taste beginnt ein neues Polynom.\n"
     "\n"
     "Mehr in der Handbuchseite: man wurzelix\n";
+
+// Name and version, copyright, licence: three lines, as GNU's --version has them.
+constexpr std::string_view kVersionText =
+    "wurzelix " WURZELIX_VERSION "\n"
+    "Copyright (C) 2026 The Wurzelix developers\n"
+    "Lizenz: MIT <https://opensource.org/licenses/MIT>\n";
 
 bool writeOut(std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
-// The command line, read before anything of the terminal is touched: the status to end with, or
-// nothing when the program is to run.
-std::optional<int> statusForArguments(int argc, char** argv) {
-  if (argc <= 1) return std::nullopt;
-  const std::string_view first = argv[1];
-  if (argc == 2 && (first == "--help" || first == "--version")) {
-    const bool written = first == "--help" ? writeOut(kUsageText) : writeOut("wurzelix " WURZELIX_VERSION "\n");
-    if (written) return 0;
-    std::fprintf(stderr, "wurzelix: standard output: %s\n", std::strerror(errno));  // as the program says it
-    return kOutputFailedExitStatus;
-  }
-  const bool knownFirst = first == "--help" || first == "--version";
-  const std::string_view wrong = knownFirst ? std::string_view(argv[2]) : first;
-  if (wrong.starts_with("-") && wrong != "-") {
-    std::fprintf(stderr, "wurzelix: unbekannte Option '%s'; mehr mit 'wurzelix --help'\n", std::string(wrong).c_str());
-  } else {
-    std::fprintf(stderr, "wurzelix: unerwartetes Argument '%s'; mehr mit 'wurzelix --help'\n",
-                 std::string(wrong).c_str());
-  }
+int answer(std::string_view text) {
+  if (writeOut(text)) return 0;
+  std::fprintf(stderr, "wurzelix: standard output: %s\n", std::strerror(errno));  // as the program says it
+  return kOutputFailedExitStatus;
+}
+
+int refuse(const char* what, std::string_view argument) {
+  std::fprintf(stderr, "wurzelix: %s '%s'; mehr mit 'wurzelix --help'\n", what, std::string(argument).c_str());
   return kUsageExitStatus;
+}
+
+// The command line, read before anything of the terminal is touched, in order: the first argument
+// that decides answers (--help, --version, an unknown option, an argument, which the program takes
+// none of); "--" ends the options. Nothing when the program is to run.
+std::optional<int> statusForArguments(int argc, char** argv) {
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "--help") {
+      return answer(textForTheUser(kUsageText));
+    } else if (options && argument == "--version") {
+      return answer(kVersionText);
+    } else if (options && argument.starts_with("-") && argument != "-") {
+      return refuse("unbekannte Option", argument);
+    } else {
+      return refuse("unerwartetes Argument", argument);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace

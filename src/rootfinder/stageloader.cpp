@@ -55,29 +55,8 @@ std::string programFile() {
   return std::string(name.data(), static_cast<std::size_t>(length));
 }
 
-// The real path of `tree` with a slash at its end; empty when it does not exist.
-std::string realFolder(const char* tree) {
-  char real[PATH_MAX];
-  if (realpath(tree, real) == nullptr) return {};
-  std::string folder = real;
-  if (!folder.ends_with('/')) folder += '/';
-  return folder;
-}
-
-// A program run from the build tree it was built in uses that build's stage; anywhere else the
-// stage lies in lib/wurzelix beside the program's bin folder, as installed. Both are named by real
-// paths, so that the folders between the stage and the program hold no link.
+// The stage lies in lib/wurzelix beside the program's bin folder: in the build tree as installed.
 std::string stagePathFor(const std::string& program) {
-#if defined(WURZELIX_BUILD_TREE) && defined(WURZELIX_BUILD_STAGE)
-  const std::string tree = realFolder(WURZELIX_BUILD_TREE);
-  const std::string_view buildTree = WURZELIX_BUILD_TREE;
-  const std::string_view buildStage = WURZELIX_BUILD_STAGE;
-  if (!tree.empty() && program.starts_with(tree) && buildStage.starts_with(buildTree)) {
-    std::string_view below = buildStage.substr(buildTree.size());
-    while (below.starts_with('/')) below.remove_prefix(1);
-    return tree + std::string(below);
-  }
-#endif
   const std::filesystem::path installed =
       std::filesystem::path(program).parent_path().parent_path() / "lib" / "wurzelix" / kExactStageLibrary;
   return installed.lexically_normal().string();

@@ -132,6 +132,18 @@ std::string textInSet(std::string_view cp437, CharacterSet set) {
   return out;
 }
 
+std::string textInLocaleCharacterSet(std::string_view cp437) {
+  const CharacterSet set = localeCharacterSet();
+  std::string out;
+  for (std::size_t start = 0; start < cp437.size();) {
+    const std::size_t end = std::min(cp437.find('\n', start), cp437.size());
+    out += textInSet(cp437.substr(start, end - start), set);
+    if (end < cp437.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 std::size_t widthInSet(std::string_view text, CharacterSet set) {
   if (set != CharacterSet::Utf8) return text.size();
   return static_cast<std::size_t>(

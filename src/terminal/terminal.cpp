@@ -52,6 +52,7 @@ struct Backend {
   bool inputEnded = false;
   bool outputBroken = false;
   KeyDecoder decoder;   // what the terminal's bytes have begun and not yet ended
+  std::vector<Key> typedBeforeStart;  // keys the terminal held when the program took it
   std::string streamBytes;  // a stream's bytes not yet decoded: an incomplete UTF-8 character
   std::string out;      // one frame, written at once
   // What the end after a failure writes into, held from the start: that end needs no memory.
@@ -222,6 +223,31 @@ void showTooSmallMessage() {
 
 // --- Reading -------------------------------------------------------------------------------------
 
+// Keys typed before the program took the terminal waited in its cooked mode, which made each Enter
+// (CR) a line feed (ICRNL). Those bytes, and only those, are taken at once as the raw mode starts,
+// their line feeds Enters again; a line feed that comes later is Ctrl+J. (A byte arriving between
+// the mode change and the count is taken as typed ahead: nobody types a Ctrl+J at that instant.)
+void takeKeysTypedAhead() {
+  if (!restore.haveTermios) return;
+  int queued = 0;
+  if (ioctl(kInput, FIONREAD, &queued) != 0 || queued <= 0) return;
+  std::string bytes(static_cast<std::size_t>(queued), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(kInput, bytes.data() + got, bytes.size() - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the rest is read as usual (a non-blocking descriptor, the terminal gone)
+    }
+  }
+  bytes.resize(got);
+  if ((restore.saved.c_iflag & ICRNL) != 0) std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+  decodeKeys(backend.decoder, utf8FromSet(bytes, backend.charset), backend.typedBeforeStart);
+}
+
 enum class Arrival { Keys, News, Ended };
 
 // Waits on the terminal: keys decoded from its bytes, or news from a signal, or the end of input.
@@ -349,6 +375,7 @@ void startDisplay() {
   installSignalHandlers(backend.kind == DisplayKind::Terminal);
   enterTerminal();
   backend.view = TerminalView{};  // the enter bytes cleared the screen and hid the cursor
+  takeKeysTypedAhead();
 }
 
 bool provideTextMode() {
@@ -477,6 +504,11 @@ void dumpScreen() {
 bool readKeysFromDisplay(std::vector<Key>& keys) {
   backend.bellSentForBatch = false;  // a new batch of keys may ring once more
   if (!backend.ttyInput) return collectStreamKeys(keys);
+  if (!backend.typedBeforeStart.empty()) {
+    keys.insert(keys.end(), backend.typedBeforeStart.begin(), backend.typedBeforeStart.end());
+    backend.typedBeforeStart.clear();
+    return true;
+  }
   for (;;) {
     switch (collectTerminalKeys(keys)) {
       case Arrival::Keys:
@@ -493,6 +525,7 @@ bool readKeysFromDisplay(std::vector<Key>& keys) {
 void discardDisplayInput() {
   if (!backend.ttyInput) return;
   tcflush(kInput, TCIFLUSH);
+  backend.typedBeforeStart.clear();
   discardHeldKey(backend.decoder);
 }
 

@@ -1,4 +1,6 @@
 // Whole passes of the real program on an 80 x 50 terminal, read back as a person sees them.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -275,3 +277,48 @@ TEST(DialogueEndToEnd, EchoIsShownWhileTheRootsAreComputed) {
 }
 
 }  // namespace
+
+// Keys typed while the program starts wait in the terminal's cooked mode, which turns each Enter
+// into a line feed. Here a shell holds the start until its own line has come, so that the whole
+// polynomial is typed before the program sets raw mode: the pass is that of x^2 - 3x + 2, as
+// typed. A line feed typed once the program runs (Ctrl+J) still does nothing.
+TEST(TypedAhead, EntersTypedBeforeTheStartAreEnters) {
+  for (const std::string enter : {"\r", "\n"}) {
+    SessionOptions options;
+    options.command = {"/bin/sh", "-c", "read -r go && exec \"$0\"", WURZELIX_BINARY};
+    VtermSession session(options);
+    session.type("go" + enter + "2" + enter + "1" + enter + "-3" + enter + "2" + enter);
+    ASSERT_TRUE(session.waitForText(kContinuation)) << session.screenText();
+    const auto expected = degreeTwoScreen(
+        "1", "-3", "2", "y = x^2 -3x +2",
+        "    x0 1 (reell)                  2.000000               0.000000 * i",
+        "    x0 2 (reell)                  1.000000               0.000000 * i");
+    EXPECT_EQ(firstDifferingRow(expected, shownRows(session)), "") << "Enter typed as " << int(enter[0]);
+
+    session.type(" ");  // a new pass: Ctrl+J in the degree is no Enter
+    ASSERT_TRUE(session.waitForKeyWait());
+    session.type("3\n");
+    ASSERT_TRUE(session.waitForKeyWait());
+    EXPECT_EQ(session.rowText(6), framed(4, kDegreePrompt + "3"));
+    EXPECT_EQ(session.rowText(8), framed(2)) << "no coefficient prompt";
+    session.type("\r");
+    ASSERT_TRUE(session.waitForText("a_3 = "));
+    session.signal(SIGTERM);
+    EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+  }
+}
+
+// Without ICRNL the cooked mode keeps Enter a CR: a line feed typed ahead was a Ctrl+J, and does
+// nothing: "2", Ctrl+J, "3" is the entry 23.
+TEST(TypedAhead, ALineFeedTypedAheadWithoutIcrnlIsCtrlJ) {
+  SessionOptions options;
+  options.command = {"/bin/sh", "-c", "stty -icrnl && echo mode-set && read -r go && exec \"$0\"", WURZELIX_BINARY};
+  VtermSession session(options);
+  ASSERT_TRUE(session.waitForText("mode-set"));  // keys typed from now on keep their CR
+  session.type("go\n2\n3");
+  ASSERT_TRUE(session.waitForKeyWait());
+  EXPECT_EQ(session.rowText(6), framed(4, kDegreePrompt + "23"));
+  EXPECT_EQ(session.screenText().find("a_2 = "), std::string::npos) << session.screenText();
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+}

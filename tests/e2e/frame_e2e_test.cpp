@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vterm_session.h"
@@ -68,6 +72,20 @@ bool atContinuationPrompt(const VtermSession& session) {
   return frameComplete(session) && session.rowText(48).starts_with(kBlock + std::string(8, ' ') + kContinuation);
 }
 
+// Waits until /proc shows the process in `state` ('T': stopped); false when it never does.
+bool waitForProcessState(pid_t pid, char state) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');  // the name in parentheses may hold blanks
+    if (end != std::string::npos && end + 2 < line.size() && line[end + 2] == state) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 SessionOptions onTerminal(const std::string& term) {
   SessionOptions options;
   options.term = term;
@@ -89,6 +107,36 @@ TEST_P(FrameOnTerminal, FirstKeyWaitShowsTheFrameAndAsksForTheDegree) {
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_EQ(session.cursorRow(), 6);
   EXPECT_EQ(session.cursorColumn(), 4 + static_cast<int>(kDegreePrompt.size()));
+}
+
+// The whole first screen, prompt and cursor included, stands before the exact stage is opened: the
+// program is stopped as it opens the stage (a preloaded shim), and what the terminal shows then is
+// read; the pass goes on as usual when it continues.
+TEST(FirstScreen, PromptAndCursorStandBeforeTheStageIsOpened) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  SessionOptions options;
+  options.extraEnvironment = {std::string("LD_PRELOAD=") + STAGE_OPEN_STOP_SHIM,
+                              // a sanitizer's runtime must come first; the shim is not instrumented
+                              std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                                  ":verify_asan_link_order=0"};
+  VtermSession session(options);
+  ASSERT_TRUE(waitForProcessState(session.pid(), 'T')) << "the program never opened its stage";
+  // Stopped, it writes nothing more: what is read now is everything it sent before the stage.
+  const auto wholeScreen = [](const VtermSession& shown) {
+    return atDegreePrompt(shown) && shown.cursorVisible() && shown.cursorRow() == 6 &&
+           shown.cursorColumn() == 4 + static_cast<int>(kDegreePrompt.size());
+  };
+  EXPECT_TRUE(session.waitUntil(wholeScreen, std::chrono::seconds(5)))
+      << "cursor at " << session.cursorRow() << "," << session.cursorColumn() << " shown "
+      << session.cursorVisible() << ":\n" << session.screenText();
+  EXPECT_EQ(frameDifferences(session, true), "");
+  session.signal(SIGCONT);
+  session.type(kOnePass);
+  ASSERT_TRUE(session.waitUntil(atContinuationPrompt)) << session.screenText();
+  EXPECT_NE(session.screenText().find("x0 1 (reell)                  2.000000"), std::string::npos)
+      << session.screenText();
+  session.type("\x1b");
+  EXPECT_EQ(session.waitExit(), 0);
 }
 
 TEST_P(FrameOnTerminal, ContinuationPromptThenEscEndsAndGivesTheTerminalBack) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef WURZELIX_SANITIZED
 constexpr int kRuns = 40;  // the sanitizer build is several times slower
 #else
 constexpr int kRuns = 240;

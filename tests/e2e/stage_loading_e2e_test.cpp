@@ -1,7 +1,7 @@
 // Which exact stage the program loads, and how it ends when it cannot: only the stage beside the
 // program (lib/wurzelix below the bin folder, as installed) or the build's own, never one on
 // LD_LIBRARY_PATH or in the working directory; a missing or damaged stage ends the program right
-// after the first frame, before anything is typed, with one line on standard error naming the
+// after the first screen, before any key is read, with one line on standard error naming the
 // file. And the ends when standard output cannot be written, and when the stage finds no memory.
 #include <elf.h>
 #include <sys/resource.h>
@@ -214,24 +214,32 @@ void expectReportAndReason(const PipedRun& run, const std::string& report, const
   EXPECT_TRUE(lines[1].starts_with(reasonStart)) << lines[1];
 }
 
-// In a pipe, with nothing typed at all: the report of error 5 on the first frame (not error 62 for
-// the input that ended), status 5, and on standard error the report, then the line naming the file.
-TEST_P(RefusedStage, EndsAfterTheFirstFrameInAPipe) {
+// The degree row with nothing typed in its field: the first screen is whole, and no key was read.
+const std::string kEmptyDegreeRow = "Gib die Ordnung des Polynoms ein (2...10): n =                              ";
+
+bool showsEmptyDegreeField(const std::string& screen) { return screen.find(kEmptyDegreeRow) != std::string::npos; }
+
+// In a pipe, with nothing typed at all or with a whole polynomial waiting: the first screen, then
+// the report of error 5 (not error 62 for the input that ended) before any key is read, status 5,
+// and on standard error the report, then the line naming the file.
+TEST_P(RefusedStage, EndsAfterTheFirstScreenInAPipe) {
   InstalledCopy copy;
   GetParam().place(copy);
-  const PipedRun run = runPiped("", std::chrono::seconds(20), {copy.program.string()});
-  ASSERT_FALSE(run.timedOut) << "the program hangs";
-  EXPECT_EQ(run.exitStatus, 5) << run.output;
-  EXPECT_NE(run.output.find(kTitle), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(kIllegalCall), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find(kDegreePrompt), std::string::npos) << "no dialog before the stage:\n" << run.output;
-  expectReportAndReason(run, kIllegalCall, errorLineStart(copy) + GetParam().reason);
+  for (const std::string& input : {std::string(), kPolynomial}) {
+    const PipedRun run = runPiped(input, std::chrono::seconds(20), {copy.program.string()});
+    ASSERT_FALSE(run.timedOut) << "the program hangs";
+    EXPECT_EQ(run.exitStatus, 5) << run.output;
+    EXPECT_NE(run.output.find(kTitle), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(kIllegalCall), std::string::npos) << run.output;
+    EXPECT_TRUE(showsEmptyDegreeField(run.output)) << "the whole first screen, no key read:\n" << run.output;
+    expectReportAndReason(run, kIllegalCall, errorLineStart(copy) + GetParam().reason);
+  }
 }
 
-// On a terminal: the frame, then at once the report and the key prompt, nothing typed before; the
-// key ends the program with status 5, the terminal as it was, and the line naming the file after
-// the report in the shell.
-TEST_P(RefusedStage, EndsAfterTheFirstFrameOnATerminal) {
+// On a terminal: the first screen, then at once the report and the key prompt, nothing typed
+// before; the key ends the program with status 5, the terminal as it was, and the line naming the
+// file after the report in the shell.
+TEST_P(RefusedStage, EndsAfterTheFirstScreenOnATerminal) {
   InstalledCopy copy;
   GetParam().place(copy);
   SessionOptions options;
@@ -240,7 +248,7 @@ TEST_P(RefusedStage, EndsAfterTheFirstFrameOnATerminal) {
   ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
   EXPECT_NE(session.screenText().find(kTitle), std::string::npos);
   EXPECT_NE(session.screenText().find(kIllegalCall), std::string::npos) << session.screenText();
-  EXPECT_EQ(session.screenText().find(kDegreePrompt), std::string::npos) << session.screenText();
+  EXPECT_TRUE(showsEmptyDegreeField(session.screenText())) << session.screenText();
   EXPECT_EQ(session.typeUntilExit(" "), 5);
   EXPECT_FALSE(session.altScreen());
   EXPECT_TRUE(session.cursorVisible());
@@ -388,7 +396,7 @@ TEST_P(StageTrust, RefusesWhatOthersCouldHaveWritten) {
   }
   EXPECT_EQ(run.exitStatus, 5) << run.errors;
   EXPECT_NE(run.output.find(kIllegalCall), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find(kDegreePrompt), std::string::npos) << run.output;
+  EXPECT_TRUE(showsEmptyDegreeField(run.output)) << "the whole first screen, no key read:\n" << run.output;
   const fs::path named = *trust.refused == '\0' ? copy.root : copy.root / trust.refused;
   expectReportAndReason(run, kIllegalCall, "wurzelix: " + named.string() + ": " + trust.reason);
 }
@@ -451,7 +459,7 @@ TEST(StageLoading, AStageExchangedWhileTheProgramStartsIsLoadedAsChecked) {
 // runs with: the frame and the report of error 7 with the loader's line where the stage cannot be
 // mapped, never error 5, another error or a fault.
 TEST(StageOutOfMemory, ATightAddressSpaceGivesError7WhileLoading) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef WURZELIX_SANITIZED
   GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
 #else
   const std::string stageLine = std::string("wurzelix: ") + REAL_STAGE + ": ";  // the build's own

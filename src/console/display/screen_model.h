@@ -33,6 +33,7 @@ struct ConsoleState {
   CursorShape cursorShape = CursorShape::Hidden;  // shown only while a line is typed
   bool endingAfterFailure = false;  // the report or "*Unterbrochen*" and the key prompt are shown
   std::deque<Key> typedAhead;   // keys typed ahead, oldest first
+  void (*beforeKeyWait)() = nullptr;  // run once at the next key wait, the screen shown
 };
 
 ConsoleState& consoleState();

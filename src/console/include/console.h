@@ -43,6 +43,11 @@ void endAfterInterruption();
 // outside line input.
 void showScreen();
 
+// Runs `task` once at the next key wait: after the screen, prompt and cursor included, stands on
+// the terminal, before any key is taken. Slow work at the start thus keeps no part of the first
+// screen waiting, and what it raises comes before the first key is read.
+void runAtNextKeyWait(void (*task)());
+
 // --- Text screen ---------------------------------------------------------------------------------
 
 // Switches to `columns` x `rows` (only 80 x 50 exists); run-time error 5 when the display cannot.

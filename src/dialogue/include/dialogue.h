@@ -2,7 +2,14 @@
 // after a failure. The passes themselves are the module's own (pass.h).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "failures.h"
+
+// A code page 437 text of the program's own (its help) in the locale's character set, as the screen
+// writes it: umlauts as the set has them, spelled out in ASCII; line ends kept.
+std::string textForTheUser(std::string_view cp437);
 
 // Takes the display over, as the console finds it.
 void startProgram();
