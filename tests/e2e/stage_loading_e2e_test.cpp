@@ -518,7 +518,7 @@ const std::string kDegreeTen = "10\n1E-300\n0\n0\n0\n0\n0\n0\n0\n0\n1\n-1\n";
 // screen and as the program's line on standard error, never silently and never by a signal. The
 // end after a failure needs no memory. The limit a whole run needs is found first, by halving.
 TEST(OutOfMemory, EveryStatus7InAPipeComesWithItsReport) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef WURZELIX_SANITIZED
   GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
 #else
   int low = 8 * 1024;  // too little even to start
@@ -547,7 +547,7 @@ TEST(OutOfMemory, EveryStatus7InAPipeComesWithItsReport) {
 // a little more: the pass that needs memory ends with the report of error 7 and the key prompt on
 // the screen, the terminal given back, and the report's line after it.
 TEST(OutOfMemory, ALimitSetAfterTheFirstFrameEndsWithTheReportOnATerminal) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef WURZELIX_SANITIZED
   GTEST_SKIP() << "the address sanitizer needs more address space than any limit here leaves";
 #else
   for (const long extra : {0L, 64L, 256L}) {
@@ -579,7 +579,7 @@ TEST(OutOfMemory, ALimitSetAfterTheFirstFrameEndsWithTheReportOnATerminal) {
 // any address space to map more: the end after the failure still writes its report on the screen,
 // shows the key prompt on a terminal, gives the terminal back and writes the report's line.
 TEST(OutOfMemory, TheEndNeedsNoMemoryInAPipe) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef WURZELIX_SANITIZED
   GTEST_SKIP() << "the address sanitizer's allocator cannot run without address space";
 #else
   InstalledCopy copy;
@@ -597,7 +597,7 @@ TEST(OutOfMemory, TheEndNeedsNoMemoryInAPipe) {
 
 // Also in a window too low for the screen, which then shows the part down to the cursor row.
 TEST(OutOfMemory, TheEndNeedsNoMemoryOnATerminal) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef WURZELIX_SANITIZED
   GTEST_SKIP() << "the address sanitizer's allocator cannot run without address space";
 #else
   for (const int rows : {50, 10}) {
