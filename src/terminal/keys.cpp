@@ -1,12 +1,13 @@
 // Terminal input bytes to PC keys: xterm, VT220, rxvt and Linux console sequences, Alt as an Esc
 // prefix, UTF-8 to code page 437. What a terminal sends that is no key (control strings, mouse and
 // cursor reports, device attributes) gives nothing. The bytes are read by the state machine of
-// key_input.h, one at a time; a key sequence is kept until it is whole (at most kHeldCapacity
+// key_decoder.h, one at a time; a key sequence is kept until it is whole (at most kHeldCapacity
 // bytes), a control string is consumed as it comes, whatever its length. Pure: the 25 ms silence
 // after the last byte comes in as decodeQuiet.
 #include <array>
 #include <cstring>
 
+#include "key_decoder.h"
 #include "terminal_parts.h"
 
 namespace {

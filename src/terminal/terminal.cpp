@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "console_display.h"
+#include "key_decoder.h"
 #include "terminal.h"
 #include "terminal_parts.h"
 #include "terminal_signals.h"

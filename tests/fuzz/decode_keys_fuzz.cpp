@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "key_decoder.h"
 #include "key_input.h"
 
 namespace {

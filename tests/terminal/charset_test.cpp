@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "key_decoder.h"
 #include "terminal_parts.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "key_decoder.h"
 #include "key_text.h"
 #include "terminal_parts.h"
 

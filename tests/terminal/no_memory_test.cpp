@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "key_decoder.h"
 #include "key_input.h"
 #include "terminal_parts.h"
 
