@@ -134,7 +134,3 @@ ReportText reportText(const RunError& error) {
 }
 
 std::string reportLine(const RunError& error) { return std::string(reportText(error).view()); }
-
-std::string keyPromptText() { return std::string(kKeyPromptText); }
-
-std::string interruptionText() { return std::string(kInterruptionText); }

@@ -90,7 +90,5 @@ ReportText reportText(const RunError& error);
 
 // "Beliebige Taste zum Fortsetzen drücken" in code page 437.
 inline constexpr std::string_view kKeyPromptText = "Beliebige Taste zum Fortsetzen dr\x81" "cken";
-std::string keyPromptText();
 
 inline constexpr std::string_view kInterruptionText = "*Unterbrochen*";
-std::string interruptionText();
