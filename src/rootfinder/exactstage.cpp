@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <vector>
@@ -60,8 +61,6 @@ void scaledCoefficient(fmpz_t out, const ExactStageCoefficient& c, slong scale10
   fmpz_mul_2exp(out, out, static_cast<ulong>(c.binaryExponent - scale2));
 }
 
-bool sameDouble(double a, double b) { return a == b && std::isnan(a) == std::isnan(b); }
-
 // The doubles nearest to the ends of the ball.
 struct RoundedEnds {
   double low, high;
@@ -79,11 +78,39 @@ RoundedEnds roundedEnds(const arb_t x, slong precision) {
   return ends;
 }
 
-// The nearest double of every point of the ball, when its ends share it (rounding is monotone).
-bool pinned(const RoundedEnds& ends, double& out) {
-  if (!sameDouble(ends.low, ends.high)) return false;
-  out = ends.low + 0.0;  // a ball around 0 gives +0
-  return true;
+// Parts of at most this size show alike in every field and classification of the table when they
+// have one sign ("0.000000" or "-0.000000"): no field shows a digit of them.
+constexpr double kShownAlike = 0x1p-1000;
+constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
+
+// The double shown for a part that is not 0 but whose nearest double is: the smallest double of its
+// sign, so that the table shows the minus sign of a negative part however small.
+double signedSmallest(double nearest, int sign) {
+  if (nearest != 0.0 || sign == 0) return nearest + 0.0;
+  return sign > 0 ? kSmallest : -kSmallest;
+}
+
+// The nearest double of x, a part known to have sign `sign` (0: exactly 0).
+double nearestShown(const arf_t x, int sign) {
+  return sign == 0 ? 0.0 : signedSmallest(arf_get_d(x, ARF_RND_NEAR), sign);
+}
+
+// The double every point of the ball `part` shows, when there is one: the nearest double of both
+// its ends (rounding is monotone), or for a ball of tiny parts of one sign the end nearer 0. A part
+// not 0 never gives 0 (signedSmallest). Open while the ball holds 0, unless it is exactly 0.
+bool pinned(const arb_t part, const RoundedEnds& ends, double& out) {
+  if (arb_is_zero(part)) {
+    out = 0.0;
+    return true;
+  }
+  const int sign = arb_is_positive(part) ? 1 : arb_is_negative(part) ? -1 : 0;
+  if (sign == 0) return false;
+  if (std::bit_cast<std::uint64_t>(ends.low) == std::bit_cast<std::uint64_t>(ends.high) ||
+      (std::fabs(ends.low) <= kShownAlike && std::fabs(ends.high) <= kShownAlike)) {
+    out = signedSmallest(sign > 0 ? ends.low : ends.high, sign);
+    return true;
+  }
+  return false;
 }
 
 // For a real root whose ball has shrunk onto two neighbouring doubles: when the factor vanishes
@@ -106,11 +133,15 @@ bool tieResolved(const RoundedEnds& ends, const fmpz_poly_t factor, double& out)
   arf_get_fmpq(point, mid);
   fmpz_poly_evaluate_fmpq(value, factor, point);
   const bool tie = fmpq_is_zero(value);
+  const int sign = arf_sgn(mid);
   fmpq_clear(point);
   fmpq_clear(value);
   arf_clear(mid);
   arf_clear(upper);
-  if (tie) out = (std::bit_cast<std::uint64_t>(ends.low) & 1) == 0 ? ends.low : ends.high;
+  if (tie) {
+    out = (std::bit_cast<std::uint64_t>(ends.low) & 1) == 0 ? ends.low : ends.high;
+    out = signedSmallest(out, sign);
+  }
   return tie;
 }
 
@@ -256,10 +287,11 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
 bool partOf(const arb_t part, const fmpz_poly_t h, bool real, bool last, slong precision,
             double& out, bool realPart = true) {
   const RoundedEnds ends = roundedEnds(part, precision);
-  if (pinned(ends, out)) return true;
+  if (pinned(part, ends, out)) return true;
   if (real && tieResolved(ends, h, out)) return true;
   if (!last) return false;
-  out = realPart && arb_contains_zero(part) ? 0.0 : arf_get_d(arb_midref(part), ARF_RND_NEAR) + 0.0;
+  const int sign = arb_is_positive(part) ? 1 : arb_is_negative(part) ? -1 : 0;
+  out = realPart && sign == 0 ? 0.0 : nearestShown(arb_midref(part), sign == 0 ? 1 : sign);
   return true;
 }
 
@@ -376,8 +408,8 @@ void refineIsolated(acb_t box, const fmpz_poly_t h, bool real, slong precision) 
     arb_t size;
     arb_init(size);
     arb_abs(size, acb_imagref(box));
-    const bool pinnedAll = pinned(roundedEnds(acb_realref(box), p), part) &&
-                           (real || pinned(roundedEnds(size, p), part));
+    const bool pinnedAll = pinned(acb_realref(box), roundedEnds(acb_realref(box), p), part) &&
+                           (real || pinned(size, roundedEnds(size, p), part));
     arb_clear(size);
     return pinnedAll;
   };
@@ -764,9 +796,8 @@ void clusterRegionRoots(acb_srcptr boxes, const BoxGroup& group, slong precision
     arb_abs(part, acb_imagref(boxes + i));
     arb_union(size, size, part, precision);
   }
-  const double re =
-      arb_contains_zero(hull) ? 0.0 : arf_get_d(arb_midref(hull), ARF_RND_NEAR) + 0.0;
-  const double im = arf_get_d(arb_midref(size), ARF_RND_NEAR) + 0.0;
+  const double re = arb_contains_zero(hull) ? 0.0 : nearestShown(arb_midref(hull), arf_sgn(arb_midref(hull)));
+  const double im = nearestShown(arb_midref(size), 1);
   arb_clear(hull);
   arb_clear(size);
   arb_clear(part);
@@ -826,6 +857,584 @@ bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong
   return isolated;
 }
 
+// ---- Regions proven from the polynomial moved exactly to a point ----
+//
+// Near a cluster far finer than the precision, every evaluation of h drowns in the rounding of its
+// terms, whatever the precision the budget allows: two roots 2^-2300 apart relative to their size
+// need some 4,600 bits to be told apart at all. Moved exactly to a point c near them, h(c + t) has
+// integer coefficients whose low terms are the cluster itself, free of that cancellation: its
+// Newton polygon counts the roots near c, Pellet's test proves a disc about c to hold exactly that
+// many, and a few bits more in those coordinates part the cluster's members.
+
+// G(u) = sum (re_k + i im_k) u^k, u = (x - c) / 2^exponent: h(c + 2^exponent u), times
+// 2^(-exponent n) when exponent < 0. Its roots are those of h, moved and scaled exactly.
+struct LocalPolynomial {
+  fmpz_poly_t re, im;
+  slong exponent = 0;
+  LocalPolynomial() {
+    fmpz_poly_init(re);
+    fmpz_poly_init(im);
+  }
+  ~LocalPolynomial() {
+    fmpz_poly_clear(re);
+    fmpz_poly_clear(im);
+  }
+  LocalPolynomial(const LocalPolynomial&) = delete;
+  LocalPolynomial& operator=(const LocalPolynomial&) = delete;
+};
+
+// The point c (the midpoint of `c`, an exact dyadic number) as (mr + i mi) 2^e, and h moved there.
+void moveTo(LocalPolynomial& g, const fmpz_poly_t h, const acb_t c) {
+  const slong n = fmpz_poly_degree(h);
+  fmpz_t mr, mi, er, ei;
+  fmpz_init(mr);
+  fmpz_init(mi);
+  fmpz_init(er);
+  fmpz_init(ei);
+  arf_get_fmpz_2exp(mr, er, arb_midref(acb_realref(c)));
+  arf_get_fmpz_2exp(mi, ei, arb_midref(acb_imagref(c)));
+  slong e = 0;
+  if (fmpz_is_zero(mr)) {
+    e = fmpz_is_zero(mi) ? 0 : fmpz_get_si(ei);
+  } else {
+    e = fmpz_is_zero(mi) ? fmpz_get_si(er) : std::min(fmpz_get_si(er), fmpz_get_si(ei));
+  }
+  if (!fmpz_is_zero(mr)) fmpz_mul_2exp(mr, mr, static_cast<ulong>(fmpz_get_si(er) - e));
+  if (!fmpz_is_zero(mi)) fmpz_mul_2exp(mi, mi, static_cast<ulong>(fmpz_get_si(ei) - e));
+  g.exponent = e;
+  fmpz_poly_set(g.re, h);
+  for (slong k = 0; k <= n; ++k) {
+    const slong shift = e >= 0 ? e * k : -e * (n - k);
+    fmpz_mul_2exp(g.re->coeffs + k, g.re->coeffs + k, static_cast<ulong>(shift));
+  }
+  fmpz_poly_zero(g.im);
+  if (fmpz_is_zero(mi)) {
+    fmpz_poly_taylor_shift(g.re, g.re, mr);
+  } else {
+    // Taylor shift by the Gaussian integer mr + i mi: a_j += m a_(j+1), n rounds.
+    std::vector<fmpz> a(static_cast<std::size_t>(2 * (n + 1)));
+    for (fmpz& x : a) fmpz_init(&x);
+    const auto re = [&](slong j) { return &a[static_cast<std::size_t>(2 * j)]; };
+    const auto im = [&](slong j) { return &a[static_cast<std::size_t>(2 * j + 1)]; };
+    for (slong j = 0; j <= n; ++j) fmpz_poly_get_coeff_fmpz(re(j), g.re, j);
+    for (slong i = 0; i < n; ++i) {
+      for (slong j = n - 1; j >= i; --j) {
+        fmpz_addmul(re(j), mr, re(j + 1));
+        fmpz_submul(re(j), mi, im(j + 1));
+        fmpz_addmul(im(j), mr, im(j + 1));
+        fmpz_addmul(im(j), mi, re(j + 1));
+      }
+    }
+    fmpz_poly_zero(g.re);
+    for (slong j = 0; j <= n; ++j) {
+      fmpz_poly_set_coeff_fmpz(g.re, j, re(j));
+      fmpz_poly_set_coeff_fmpz(g.im, j, im(j));
+    }
+    for (fmpz& x : a) fmpz_clear(&x);
+  }
+  fmpz_clear(mr);
+  fmpz_clear(mi);
+  fmpz_clear(er);
+  fmpz_clear(ei);
+}
+
+// |G_j| as a ball at `precision`.
+void coefficientSize(arb_t out, const LocalPolynomial& g, slong j, slong precision) {
+  arb_t y;
+  arb_init(y);
+  fmpz_t c;
+  fmpz_init(c);
+  fmpz_poly_get_coeff_fmpz(c, g.re, j);
+  arb_set_round_fmpz(out, c, precision);
+  fmpz_poly_get_coeff_fmpz(c, g.im, j);
+  arb_set_round_fmpz(y, c, precision);
+  arb_hypot(out, out, y, precision);
+  fmpz_clear(c);
+  arb_clear(y);
+}
+
+// log2 |G_j|, or -infinity for a zero coefficient.
+double log2Size(const LocalPolynomial& g, slong j) {
+  fmpz_t c;
+  fmpz_init(c);
+  double best = -HUGE_VAL;
+  for (const fmpz_poly_struct* part : {g.re, g.im}) {
+    fmpz_poly_get_coeff_fmpz(c, part, j);
+    if (fmpz_is_zero(c)) continue;
+    slong exponent = 0;
+    const double mantissa = fmpz_get_d_2exp(&exponent, c);
+    best = std::max(best, std::log2(std::fabs(mantissa)) + static_cast<double>(exponent));
+  }
+  fmpz_clear(c);
+  return best;  // within half a bit of log2 |G_j|
+}
+
+// Pellet's test: |G_k| 2^(k s) > sum of |G_j| 2^(j s) over j != k proves that the disc |u| < 2^s
+// holds exactly k roots of G (counted with multiplicity).
+bool pelletHolds(const LocalPolynomial& g, slong n, slong k, slong s) {
+  constexpr slong kPrecision = 128;
+  arb_t size, lead, rest;
+  arb_init(size);
+  arb_init(lead);
+  arb_init(rest);
+  for (slong j = 0; j <= n; ++j) {
+    coefficientSize(size, g, j, kPrecision);
+    arb_mul_2exp_si(size, size, j * s);
+    if (j == k) {
+      arb_set(lead, size);
+    } else {
+      arb_add(rest, rest, size, kPrecision);
+    }
+  }
+  const bool holds = arb_gt(lead, rest) != 0;
+  arb_clear(size);
+  arb_clear(lead);
+  arb_clear(rest);
+  return holds;
+}
+
+// A disc proven to hold exactly `count` roots of h: centre `centre` (exact), radius 2^logRadius.
+struct Disc {
+  acb_t centre;
+  slong logRadius = 0;
+  slong count = 0;
+  Disc() { acb_init(centre); }
+  ~Disc() { acb_clear(centre); }
+  Disc(const Disc& other) : logRadius(other.logRadius), count(other.count) {
+    acb_init(centre);
+    acb_set(centre, other.centre);
+  }
+  Disc& operator=(const Disc& other) {
+    acb_set(centre, other.centre);
+    logRadius = other.logRadius;
+    count = other.count;
+    return *this;
+  }
+};
+
+// The box about the disc (it holds the disc).
+void discBox(acb_t box, const Disc& d) {
+  acb_set(box, d.centre);
+  mag_one(arb_radref(acb_realref(box)));
+  mag_mul_2exp_si(arb_radref(acb_realref(box)), arb_radref(acb_realref(box)), d.logRadius);
+  mag_set(arb_radref(acb_imagref(box)), arb_radref(acb_realref(box)));
+}
+
+bool onAxis(const Disc& d) { return arf_is_zero(arb_midref(acb_imagref(d.centre))) != 0; }
+
+// The smallest disc about the centre of g that Pellet's test proves for the fewest roots it can:
+// the Newton polygon of G (upper hull of (j, log2 |G_j|)) gives the root radii; at each vertex k
+// with a clear gap to the next radius, radii from just above the k-th one are tried. False where
+// no vertex passes.
+bool fewestRootsDisc(const LocalPolynomial& g, slong n, slong& count, slong& logRadius) {
+  std::vector<slong> index;
+  std::vector<double> height;
+  for (slong j = 0; j <= n; ++j) {
+    const double point = log2Size(g, j);
+    if (!std::isfinite(point)) continue;
+    while (index.size() >= 2) {
+      const std::size_t last = index.size() - 1;
+      const double cross = static_cast<double>(index[last] - index[last - 1]) * (point - height[last - 1]) -
+                           (height[last] - height[last - 1]) * static_cast<double>(j - index[last - 1]);
+      if (cross < 0) break;
+      index.pop_back();
+      height.pop_back();
+    }
+    index.push_back(j);
+    height.push_back(point);
+  }
+  const auto radius = [&](std::size_t edge) {  // log2 of the radius of edge (edge, edge + 1)
+    return (height[edge] - height[edge + 1]) / static_cast<double>(index[edge + 1] - index[edge]);
+  };
+  for (std::size_t t = 0; t < index.size(); ++t) {
+    const slong k = index[t];
+    if (k == 0) continue;
+    const double right = t + 1 < index.size() ? radius(t) : HUGE_VAL;
+    // A zero G_0: c is a root of h itself, the left radius 0.
+    const double left = t > 0 ? radius(t - 1) : right - 256;
+    if (!(right - left >= 3)) continue;
+    const auto low = static_cast<slong>(std::ceil(left));
+    const double high = std::isfinite(right) ? std::floor(right) : left + 64;
+    for (const slong step : {1, 2, 3, 5, 8, 16, 32}) {
+      const slong s = low + step;
+      if (static_cast<double>(s) >= high) break;
+      if (pelletHolds(g, n, k, s)) {
+        count = k;
+        logRadius = s;
+        return true;
+      }
+    }
+    if (std::isfinite(right)) {
+      const auto s = static_cast<slong>(std::floor((left + right) / 2));
+      if (pelletHolds(g, n, k, s)) {
+        count = k;
+        logRadius = s;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The midpoint of `point` rounded to the bits that matter at a disc of radius 2^logRadius about
+// it, and `extra` bits more.
+void roundedCentre(acb_t out, const acb_t point, slong logRadius, slong extra) {
+  acb_get_mid(out, point);
+  arb_t size;
+  arb_init(size);
+  acb_abs(size, out, 64);
+  const slong top = arf_is_zero(arb_midref(size)) ? logRadius : arf_abs_bound_lt_2exp_si(arb_midref(size));
+  const slong bits = std::max<slong>(top - logRadius + extra, 2);
+  acb_set_round(out, out, bits);
+  arb_clear(size);
+}
+
+// The disc about `centre` with the fewest roots Pellet's test proves, in x.
+bool discAt(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, const acb_t centre) {
+  moveTo(g, h, centre);
+  slong count = 0;
+  slong s = 0;
+  if (!fewestRootsDisc(g, fmpz_poly_degree(h), count, s)) return false;
+  acb_set(disc.centre, centre);
+  disc.count = count;
+  disc.logRadius = s + g.exponent;
+  return true;
+}
+
+// The acb polynomial of G at `precision`.
+void localBalls(acb_poly_t out, const LocalPolynomial& g, slong n, slong precision) {
+  acb_poly_fit_length(out, n + 1);
+  for (slong j = 0; j <= n; ++j) {
+    fmpz_t c;
+    fmpz_init(c);
+    fmpz_poly_get_coeff_fmpz(c, g.re, j);
+    arb_set_round_fmpz(acb_realref(out->coeffs + j), c, precision);
+    fmpz_poly_get_coeff_fmpz(c, g.im, j);
+    arb_set_round_fmpz(acb_imagref(out->coeffs + j), c, precision);
+    fmpz_clear(c);
+  }
+  _acb_poly_set_length(out, n + 1);
+  _acb_poly_normalise(out);
+}
+
+// Newton steps in G's coordinates from u = 0 for the root of G^(order) near 0 (order 0: G's own
+// root), at `precision`; the point c + 2^exponent u in x, rounded to the bits a disc of radius
+// 2^(logRadius - precision) needs. False where the step is not defined.
+bool localNewtonPoint(acb_t out, const LocalPolynomial& g, slong n, slong order, const acb_t centre,
+                      slong logRadius, slong precision) {
+  acb_poly_t poly, slope;
+  acb_poly_init(poly);
+  acb_poly_init(slope);
+  localBalls(poly, g, n, precision);
+  for (slong d = 0; d < order; ++d) acb_poly_derivative(poly, poly, precision);
+  acb_poly_derivative(slope, poly, precision);
+  acb_t u, value, step;
+  acb_init(u);
+  acb_init(value);
+  acb_init(step);
+  bool moved = true;
+  for (slong t = 0; t < kStepsToPin; ++t) {
+    acb_poly_evaluate(value, poly, u, precision);
+    acb_poly_evaluate(step, slope, u, precision);
+    if (acb_contains_zero(step)) {
+      moved = t > 0;
+      break;
+    }
+    acb_div(step, value, step, precision);
+    acb_sub(u, u, step, precision);
+    acb_get_mid(u, u);
+  }
+  if (moved) {
+    acb_mul_2exp_si(u, u, g.exponent);
+    acb_get_mid(out, centre);
+    arf_add(arb_midref(acb_realref(out)), arb_midref(acb_realref(out)), arb_midref(acb_realref(u)),
+            ARF_PREC_EXACT, ARF_RND_DOWN);
+    arf_add(arb_midref(acb_imagref(out)), arb_midref(acb_imagref(out)), arb_midref(acb_imagref(u)),
+            ARF_PREC_EXACT, ARF_RND_DOWN);
+    roundedCentre(out, out, logRadius - precision, 64);
+  }
+  acb_clear(u);
+  acb_clear(value);
+  acb_clear(step);
+  acb_poly_clear(poly);
+  acb_poly_clear(slope);
+  return moved;
+}
+
+// Whether disc `inner` lies inside disc `outer`: |c' - c| + r' <= r.
+bool discInside(const Disc& inner, const Disc& outer) {
+  acb_t d;
+  acb_init(d);
+  arb_t distance, bound;
+  arb_init(distance);
+  arb_init(bound);
+  acb_sub(d, inner.centre, outer.centre, 256);
+  acb_abs(distance, d, 256);
+  arb_one(bound);
+  arb_mul_2exp_si(bound, bound, inner.logRadius);
+  arb_add(distance, distance, bound, 256);
+  arb_one(bound);
+  arb_mul_2exp_si(bound, bound, outer.logRadius);
+  const bool inside = arb_le(distance, bound) != 0;
+  arb_clear(distance);
+  arb_clear(bound);
+  acb_clear(d);
+  return inside;
+}
+
+// Whether the boxes of two discs, or the box of one and the mirror image of the other's, meet.
+bool discsMeet(const Disc& a, const Disc& b) {
+  acb_t x, y;
+  acb_init(x);
+  acb_init(y);
+  discBox(x, a);
+  discBox(y, b);
+  bool meet = acb_overlaps(x, y) != 0;
+  acb_conj(y, y);
+  meet = meet || acb_overlaps(x, y) != 0;
+  acb_clear(x);
+  acb_clear(y);
+  return meet;
+}
+
+// Whether the box of a disc off the axis meets the axis (its roots and their conjugates would not
+// be apart).
+bool meetsAxis(const Disc& d) {
+  acb_t box;
+  acb_init(box);
+  discBox(box, d);
+  const bool meets = arb_contains_zero(acb_imagref(box)) != 0;
+  acb_clear(box);
+  return meets;
+}
+
+// Each part of the disc's points has one nearest double (see shownPart).
+bool discPinned(const Disc& d);
+
+// The disc made smaller: its centre moved to the root of G^(k-1) near it (a single root's: G's),
+// at kIsolationCap bits in G's coordinates (128 for a single root, which converges fast), while
+// the disc about the new centre holds the same roots and shrinks. Bounded by kZoomSteps.
+constexpr int kZoomSteps = 6;
+void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWhenPinned) {
+  const slong n = fmpz_poly_degree(h);
+  const bool real = onAxis(disc);
+  acb_t next;
+  acb_init(next);
+  for (int step = 0; step < kZoomSteps; ++step) {
+    if (stopWhenPinned && disc.count == 1 && discPinned(disc)) break;
+    const slong precision = disc.count == 1 ? 128 << step : kIsolationCap;
+    if (!localNewtonPoint(next, g, n, disc.count - 1, disc.centre, disc.logRadius, precision)) break;
+    if (real) arb_zero(acb_imagref(next));
+    Disc smaller;
+    LocalPolynomial moved;
+    if (!discAt(smaller, moved, h, next) || smaller.count != disc.count ||
+        smaller.logRadius >= disc.logRadius || !discInside(smaller, disc)) {
+      break;
+    }
+    disc = smaller;
+    std::swap(g.re[0], moved.re[0]);
+    std::swap(g.im[0], moved.im[0]);
+    g.exponent = moved.exponent;
+  }
+  acb_clear(next);
+}
+
+// The members of a cluster disc each in a disc of its own: the roots v of G's part of degree k,
+// scaled to size 1 (Arb's bounded iteration), each a centre for a disc of one root. Real
+// approximations of a disc on the axis are taken on the axis; of a conjugate pair only the upper
+// root. False unless k roots are accounted for by discs apart from each other.
+bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly_t h,
+                  std::vector<Disc>& members) {
+  const slong k = cluster.count;
+  const slong s = cluster.logRadius - g.exponent;
+  const bool real = onAxis(cluster);
+  acb_poly_t part;
+  acb_poly_init(part);
+  localBalls(part, g, k, kStartPrecision);
+  acb_poly_truncate(part, k + 1);
+  for (slong j = 0; j < part->length; ++j) {
+    acb_mul_2exp_si(part->coeffs + j, part->coeffs + j, j * s);
+    acb_get_mid(part->coeffs + j, part->coeffs + j);
+  }
+  bool ok = part->length == k + 1;
+  acb_ptr v = _acb_vec_init(k);
+  if (ok) _acb_poly_find_roots(v, part->coeffs, nullptr, k + 1, 0, kStartPrecision);
+  acb_t point;
+  acb_init(point);
+  slong accounted = 0;
+  members.clear();
+  for (slong j = 0; j < k && ok; ++j) {
+    acb_get_mid(point, v + j);
+    const bool onTheAxis = real && arf_cmpabs_2exp_si(arb_midref(acb_imagref(point)), -32) < 0;
+    if (onTheAxis) arb_zero(acb_imagref(point));
+    if (real && !onTheAxis && arf_sgn(arb_midref(acb_imagref(point))) < 0) continue;  // conjugate
+    acb_mul_2exp_si(point, point, cluster.logRadius);
+    acb_add(point, point, cluster.centre, 4 * kPrecisionCap);
+    acb_get_mid(point, point);
+    roundedCentre(point, point, cluster.logRadius - 64, 64);
+    if (onTheAxis) arb_zero(acb_imagref(point));
+    Disc member;
+    LocalPolynomial moved;
+    ok = discAt(member, moved, h, point) && member.count == 1 && discInside(member, cluster) &&
+         (onAxis(member) || !meetsAxis(member));
+    for (const Disc& other : members) ok = ok && !discsMeet(member, other);
+    if (!ok) break;
+    shrinkDisc(member, moved, h, true);
+    accounted += onAxis(member) ? 1 : 2;
+    members.push_back(member);
+  }
+  acb_clear(point);
+  _acb_vec_clear(v, k);
+  acb_poly_clear(part);
+  return ok && accounted == k;
+}
+
+// Discs for the roots near `point`: the disc of the fewest roots about it (on the axis when `real`),
+// shrunk; a cluster's members split into discs of their own where its shrinking parts them.
+bool zoomedDiscs(const fmpz_poly_t h, const acb_t point, slong logRadius, bool real,
+                 std::vector<Disc>& discs) {
+  discs.clear();
+  acb_t centre;
+  acb_init(centre);
+  roundedCentre(centre, point, logRadius, 64);
+  if (real) arb_zero(acb_imagref(centre));
+  Disc disc;
+  LocalPolynomial g;
+  bool found = discAt(disc, g, h, centre);
+  acb_clear(centre);
+  if (!found) return false;
+  if (!onAxis(disc) && arf_sgn(arb_midref(acb_imagref(disc.centre))) < 0) return false;  // the mirror's
+  if (!onAxis(disc) && meetsAxis(disc)) return false;
+  shrinkDisc(disc, g, h, true);
+  std::vector<Disc> members;
+  if (disc.count > 1 && splitCluster(disc, g, h, members)) {
+    discs = members;
+  } else {
+    discs.push_back(disc);
+  }
+  return true;
+}
+
+// Discs for all roots of h from the approximations `points`: each point, the best first (smallest
+// Weierstrass box for its size) and none inside a disc already taken, gives the discs of the roots
+// near it; discs that meet one taken (or its mirror image) are left. True when the discs taken
+// hold all n roots (a disc off the axis counts its mirror image too).
+bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vector<Disc>& taken) {
+  const slong n = fmpz_poly_degree(h);
+  taken.clear();
+  acb_ptr boxes = _acb_vec_init(n);
+  weierstrassBoxes(boxes, points, h, precision);
+  std::vector<std::pair<double, slong>> order;
+  for (slong i = 0; i < n; ++i) {
+    const mag_srcptr radius = arb_radref(acb_realref(boxes + i));
+    double key = HUGE_VAL;
+    if (mag_is_finite(radius) && !mag_is_zero(radius)) {
+      arb_t size;
+      arb_init(size);
+      acb_abs(size, boxes + i, 64);
+      const double top =
+          arf_is_zero(arb_midref(size)) ? 0.0 : static_cast<double>(arf_abs_bound_lt_2exp_si(arb_midref(size)));
+      key = mag_get_d_log2_approx(radius) - top;  // the box's size relative to the point's
+      arb_clear(size);
+    } else if (mag_is_zero(radius)) {
+      key = -HUGE_VAL;
+    }
+    order.emplace_back(key, i);
+  }
+  std::sort(order.begin(), order.end());
+  slong accounted = 0;
+  std::vector<Disc> near;
+  acb_t box, mirror;
+  acb_init(box);
+  acb_init(mirror);
+  for (const auto& [key, i] : order) {
+    if (accounted == n) break;
+    bool inside = false;
+    acb_t point;
+    acb_init(point);
+    acb_get_mid(point, points + i);
+    for (const Disc& d : taken) {
+      discBox(box, d);
+      acb_conj(mirror, box);
+      inside = inside || acb_contains(box, point) || acb_contains(mirror, point);
+    }
+    acb_clear(point);
+    if (inside) continue;
+    const mag_srcptr radius = arb_radref(acb_realref(boxes + i));
+    const slong logRadius = mag_is_zero(radius) ? -precision : static_cast<slong>(mag_get_d_log2_approx(radius));
+    const bool real = arb_contains_zero(acb_imagref(boxes + i)) != 0;
+    if (!zoomedDiscs(h, points + i, logRadius, real, near)) continue;
+    bool apart = true;
+    for (const Disc& d : near) {
+      for (const Disc& t : taken) apart = apart && !discsMeet(d, t);
+    }
+    if (!apart) continue;
+    for (const Disc& d : near) {
+      accounted += onAxis(d) ? d.count : 2 * d.count;
+      taken.push_back(d);
+    }
+  }
+  acb_clear(box);
+  acb_clear(mirror);
+  _acb_vec_clear(boxes, n);
+  return accounted == n;
+}
+
+
+bool discPinned(const Disc& d) {
+  acb_t box;
+  acb_init(box);
+  discBox(box, d);
+  double part = 0.0;
+  const slong precision = 64;
+  bool done = pinned(acb_realref(box), roundedEnds(acb_realref(box), precision), part);
+  if (!onAxis(d)) done = done && pinned(acb_imagref(box), roundedEnds(acb_imagref(box), precision), part);
+  acb_clear(box);
+  return done;
+}
+
+// The roots in the discs: a disc of one root on the axis holds a real root (its conjugate lies in
+// the same disc, which holds one root), one off the axis the upper root of a pair (the conjugate
+// in the mirror image); each part as its points show it, or at the end of the budget the nearest
+// double of the disc's centre. A cluster's disc on the axis holds as many real roots as Sturm
+// sequences count on its diameter, the rest in conjugate pairs, each pair at the centre's real
+// part with the middle of (0, radius] as its imaginary part; off the axis, pairs alone.
+void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong multiplicity,
+                  std::vector<DistinctRoot>& found) {
+  found.clear();
+  acb_t box;
+  acb_init(box);
+  arb_t size;
+  arb_init(size);
+  arf_t low, high;
+  arf_init(low);
+  arf_init(high);
+  for (const Disc& d : discs) {
+    discBox(box, d);
+    const bool axis = onAxis(d);
+    DistinctRoot root{0.0, 0.0, axis && d.count == 1, multiplicity};
+    partOf(acb_realref(box), h, root.real, true, kPrecisionCap, root.re);
+    if (!axis) partOf(acb_imagref(box), h, false, true, kPrecisionCap, root.im, false);
+    if (d.count == 1 || !axis) {
+      for (slong t = 0; t < d.count; ++t) found.push_back(root);
+      continue;
+    }
+    arb_get_interval_arf(low, high, acb_realref(box), 4 * kPrecisionCap);
+    const slong reals = std::clamp<slong>(realRootsIn(h, low, high), 0, d.count);
+    arb_zero(size);
+    mag_set(arb_radref(size), arb_radref(acb_imagref(box)));
+    mag_mul_2exp_si(arb_radref(size), arb_radref(size), -1);
+    arf_set_mag(arb_midref(size), arb_radref(size));  // (0, radius]: centre and half width r / 2
+    partOf(size, h, false, true, kPrecisionCap, root.im, false);
+    for (slong t = 0; t < reals; ++t) found.push_back(DistinctRoot{root.re, 0.0, true, multiplicity});
+    for (slong t = 0; t < (d.count - reals) / 2; ++t) found.push_back(DistinctRoot{root.re, root.im, false, multiplicity});
+  }
+  arf_clear(low);
+  arf_clear(high);
+  arb_clear(size);
+  acb_clear(box);
+}
+
 // The distinct roots of one square-free factor, every part pinned or, where the budget ends
 // first, decided from certified regions.
 void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<DistinctRoot>& out) {
@@ -849,6 +1458,11 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
       continue;
     }
     if (precision >= kIsolationCap) {
+      std::vector<Disc> discs;
+      if (zoomRoots(roots, h, precision, discs)) {
+        rootsOfDiscs(discs, h, multiplicity, found);
+        break;
+      }
       // The clusters start afresh near their own roots at twice the precision, and again at
       // twice that, Newton steps polishing every point; what is still a cluster at kPrecisionCap
       // is decided from its region.

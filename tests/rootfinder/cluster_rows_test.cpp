@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -173,9 +174,15 @@ std::vector<Reference> referenceRoots(const FamilyCase& c, mpfr_prec_t bits) {
     }
     return more == 0;
   };
-  const auto keep = [&]() {
-    out.push_back(Reference{mpfr_get_d(z.re, MPFR_RNDN), mpfr_get_d(z.im, MPFR_RNDN) + 0.0});
+  // Each part's nearest double; a part that is not 0 keeps its sign below the double range (the
+  // table shows "-0.000000" for a negative one however small).
+  const auto shown = [](const mpfr_t x) {
+    const double nearest = mpfr_get_d(x, MPFR_RNDN);
+    if (nearest != 0.0 || mpfr_zero_p(x)) return nearest + 0.0;
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    return mpfr_sgn(x) > 0 ? smallest : -smallest;
   };
+  const auto keep = [&]() { out.push_back(Reference{shown(z.re), shown(z.im)}); };
   // The roots near 1/a: y = (L / (K a^n))^(1/m) w, w an m-th root of unity.
   mpfr_pow_ui(size, a, static_cast<unsigned long>(c.n), MPFR_RNDN);
   mpfr_mul(size, size, k, MPFR_RNDN);
