@@ -15,6 +15,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <span>
@@ -41,13 +43,46 @@ constexpr int kRestarts = 2;
 // centre, or +0 for a real part whose ball holds 0; roots the budget did not isolate (a cluster)
 // are decided from the regions of their Weierstrass inclusion discs (see clusterRoots).
 
-// One distinct root of a factor, with the factor's multiplicity.
+// A box of the complex plane (an acb ball), copied as a value.
+struct Box {
+  acb_t value;
+  Box() { acb_init(value); }
+  ~Box() { acb_clear(value); }
+  Box(const Box& other) {
+    acb_init(value);
+    acb_set(value, other.value);
+  }
+  Box& operator=(const Box& other) {
+    acb_set(value, other.value);
+    return *this;
+  }
+};
+
+// One distinct root of a factor, with the factor's multiplicity, and the region it was proven
+// in: `regionRoots` roots of the factor lie in `region` (roots that share a region share its id);
+// a region on the axis is its own mirror image and holds the conjugates of its roots, one off the
+// axis lies above it and stands for its mirror image too. `budgetEnd`: the budget ended before
+// every point of the region showed one row, and the root is shown at a point of it.
 struct DistinctRoot {
   double re;
   double im;  // >= 0: a complex root stands for its conjugate too
   bool real;
   slong multiplicity;
+  Box region{};
+  slong regionId = -1;
+  slong regionRoots = 0;
+  bool regionAxis = false;
+  bool budgetEnd = false;
 };
+
+// The root's region: `box`, holding `roots` roots, the first of them the root at index `id`.
+void setRegion(DistinctRoot& root, const acb_t box, slong id, slong roots, bool axis, bool budgetEnd) {
+  acb_set(root.region.value, box);
+  root.regionId = id;
+  root.regionRoots = roots;
+  root.regionAxis = axis;
+  root.budgetEnd = budgetEnd;
+}
 
 // The value of a coefficient as an integer times 10^scale10 * 2^scale2, where scale10 and scale2
 // are the least exponents among the non-zero coefficients.
@@ -211,12 +246,11 @@ slong refineAndValidate(acb_ptr roots, const acb_poly_t poly, slong precision, s
 
 // One attempt at `precision`: every root of h isolated in its own ball, the real ones proven real
 // and made exactly real. The balls start from `roots` (from the last attempt, or the start).
-bool isolateRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
+bool isolateRoots(acb_ptr roots, const fmpz_poly_t h, slong precision, slong steps) {
   const slong n = fmpz_poly_degree(h);
   acb_poly_t ball;
   acb_poly_init(ball);
   acb_poly_set_fmpz_poly(ball, h, precision);
-  const slong steps = precision > kIsolationCap ? kStepsToPin : kStepsPerPrecision(n);
   const slong isolated = refineAndValidate(roots, ball, precision, steps);
   bool done = isolated == n && acb_poly_validate_real_roots(roots, ball, precision) != 0;
   acb_poly_clear(ball);
@@ -277,7 +311,8 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
     quadraticRoots(roots, h, precision);
     return true;
   }
-  return isolateRoots(roots, h, precision);
+  const slong n = fmpz_poly_degree(h);
+  return isolateRoots(roots, h, precision, precision > kIsolationCap ? kStepsToPin : kStepsPerPrecision(n));
 }
 
 // The part of one root from its ball: the nearest double when the ball's ends share it (for a
@@ -285,11 +320,12 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
 // the nearest double of the ball's centre; a real part whose ball still holds 0 takes +0, as its
 // centre would give 0 a sign the root need not have.
 bool partOf(const arb_t part, const fmpz_poly_t h, bool real, bool last, slong precision,
-            double& out, bool realPart = true) {
+            double& out, bool realPart = true, bool* open = nullptr) {
   const RoundedEnds ends = roundedEnds(part, precision);
   if (pinned(part, ends, out)) return true;
   if (real && tieResolved(ends, h, out)) return true;
   if (!last) return false;
+  if (open != nullptr) *open = true;
   const int sign = arb_is_positive(part) ? 1 : arb_is_negative(part) ? -1 : 0;
   out = realPart && sign == 0 ? 0.0 : nearestShown(arb_midref(part), sign == 0 ? 1 : sign);
   return true;
@@ -302,15 +338,26 @@ bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, sl
   found.clear();
   bool all = true;
   const bool last = precision >= kPrecisionCap;
-  for (slong i = 0; i < fmpz_poly_degree(h); ++i) {
+  const slong n = fmpz_poly_degree(h);
+  for (slong i = 0; i < n; ++i) {
     const acb_srcptr z = roots + i;
     DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
     if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
-    const bool reDone = partOf(acb_realref(z), h, root.real, last, precision, root.re);
+    bool open = false;
+    const bool reDone = partOf(acb_realref(z), h, root.real, last, precision, root.re, true, &open);
     const bool imDone =
-        root.real || partOf(acb_imagref(z), h, false, last, precision, root.im, false);
+        root.real || partOf(acb_imagref(z), h, false, last, precision, root.im, false, &open);
     all = all && reDone && imDone;
+    setRegion(root, z, static_cast<slong>(found.size()), 1, root.real, open);
     found.push_back(root);
+  }
+  // The two real roots of a quadratic from the formula, each in its own ball, share one region
+  // where the balls meet (the balls are not counted, they are built around their roots).
+  if (n == 2 && found.size() == 2 && acb_overlaps(found[0].region.value, found[1].region.value)) {
+    acb_union(found[0].region.value, found[0].region.value, found[1].region.value, precision);
+    found[0].regionRoots = 2;
+    found[0].budgetEnd = found[0].budgetEnd || found[1].budgetEnd;
+    setRegion(found[1], found[0].region.value, 0, 2, true, found[0].budgetEnd);
   }
   return all;
 }
@@ -758,7 +805,10 @@ void apartRealRoots(acb_ptr boxes, const BoxGroup& group, const fmpz_poly_t h, s
   for (const slong i : group.members) {
     DistinctRoot root{0.0, 0.0, true, multiplicity};
     refineIsolated(boxes + i, h, true, precision);
-    partOf(acb_realref(boxes + i), h, true, true, kPrecisionCap, root.re);
+    bool open = false;
+    partOf(acb_realref(boxes + i), h, true, true, kPrecisionCap, root.re, true, &open);
+    arb_zero(acb_imagref(boxes + i));  // counted real
+    setRegion(root, boxes + i, static_cast<slong>(found.size()), 1, true, open);
     found.push_back(root);
   }
 }
@@ -771,9 +821,16 @@ void apartConjugatePair(acb_ptr box, const fmpz_poly_t h, slong precision, slong
   arb_init(size);
   DistinctRoot root{0.0, 0.0, false, multiplicity};
   refineIsolated(box, h, false, precision);
-  partOf(acb_realref(box), h, false, true, kPrecisionCap, root.re);
+  bool open = false;
+  partOf(acb_realref(box), h, false, true, kPrecisionCap, root.re, true, &open);
   arb_abs(size, acb_imagref(box));
-  partOf(size, h, false, true, kPrecisionCap, root.im, false);
+  partOf(size, h, false, true, kPrecisionCap, root.im, false, &open);
+  acb_t upper;
+  acb_init(upper);
+  acb_set(upper, box);
+  if (arf_sgn(arb_midref(acb_imagref(upper))) < 0) acb_conj(upper, upper);
+  setRegion(root, upper, static_cast<slong>(found.size()), 1, false, open);
+  acb_clear(upper);
   found.push_back(root);
   arb_clear(size);
 }
@@ -798,13 +855,23 @@ void clusterRegionRoots(acb_srcptr boxes, const BoxGroup& group, slong precision
   }
   const double re = arb_contains_zero(hull) ? 0.0 : nearestShown(arb_midref(hull), arf_sgn(arb_midref(hull)));
   const double im = nearestShown(arb_midref(size), 1);
+  // The region: the hull times [-m, m], m the largest |imaginary part| the boxes allow.
+  acb_t region;
+  acb_init(region);
+  arb_set(acb_realref(region), hull);
+  arb_get_ubound_arf(arb_midref(acb_imagref(region)), size, precision);
+  arf_get_mag(arb_radref(acb_imagref(region)), arb_midref(acb_imagref(region)));
+  arf_zero(arb_midref(acb_imagref(region)));
   arb_clear(hull);
   arb_clear(size);
   arb_clear(part);
+  const auto id = static_cast<slong>(found.size());
   for (slong t = 0; t < group.reals; ++t) found.push_back(DistinctRoot{re, 0.0, true, multiplicity});
   for (slong t = 0; t < (k - group.reals) / 2; ++t) {
     found.push_back(DistinctRoot{re, im, false, multiplicity});
   }
+  for (auto i = static_cast<std::size_t>(id); i < found.size(); ++i) setRegion(found[i], region, id, k, true, true);
+  acb_clear(region);
 }
 
 // The roots of one group into `found`; false for a cluster, whose roots stay unisolated.
@@ -1412,10 +1479,14 @@ void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong mul
   for (const Disc& d : discs) {
     discBox(box, d);
     const bool axis = onAxis(d);
+    if (axis && d.count == 1) arb_zero(acb_imagref(box));  // its one root is real
     DistinctRoot root{0.0, 0.0, axis && d.count == 1, multiplicity};
-    partOf(acb_realref(box), h, root.real, true, kPrecisionCap, root.re);
-    if (!axis) partOf(acb_imagref(box), h, false, true, kPrecisionCap, root.im, false);
+    bool open = false;
+    partOf(acb_realref(box), h, root.real, true, kPrecisionCap, root.re, true, &open);
+    if (!axis) partOf(acb_imagref(box), h, false, true, kPrecisionCap, root.im, false, &open);
+    const auto id = static_cast<slong>(found.size());
     if (d.count == 1 || !axis) {
+      setRegion(root, box, id, d.count, axis, open);
       for (slong t = 0; t < d.count; ++t) found.push_back(root);
       continue;
     }
@@ -1425,14 +1496,112 @@ void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong mul
     mag_set(arb_radref(size), arb_radref(acb_imagref(box)));
     mag_mul_2exp_si(arb_radref(size), arb_radref(size), -1);
     arf_set_mag(arb_midref(size), arb_radref(size));  // (0, radius]: centre and half width r / 2
-    partOf(size, h, false, true, kPrecisionCap, root.im, false);
+    partOf(size, h, false, true, kPrecisionCap, root.im, false, &open);
+    if (reals < d.count && mag_cmp_2exp_si(arb_radref(acb_imagref(box)), -1000) > 0) open = true;
     for (slong t = 0; t < reals; ++t) found.push_back(DistinctRoot{root.re, 0.0, true, multiplicity});
     for (slong t = 0; t < (d.count - reals) / 2; ++t) found.push_back(DistinctRoot{root.re, root.im, false, multiplicity});
+    for (auto i = static_cast<std::size_t>(id); i < found.size(); ++i) setRegion(found[i], box, id, d.count, true, open);
   }
   arf_clear(low);
   arf_clear(high);
   arb_clear(size);
   acb_clear(box);
+}
+
+// ---- The certificate ----
+
+// Whether every point of `part` shows `value`, or, with the budget ended there, whether `value` is
+// one of its points' doubles (a tiny one standing for a tiny part of its sign).
+bool partShown(const arb_t part, double value, bool budgetEnd) {
+  const RoundedEnds ends = roundedEnds(part, kPrecisionCap);
+  double shown = 0.0;
+  if (pinned(part, ends, shown)) return std::bit_cast<std::uint64_t>(shown) == std::bit_cast<std::uint64_t>(value);
+  if (!budgetEnd) return false;
+  return (value >= ends.low && value <= ends.high) ||
+         (std::fabs(value) == kSmallest && ends.low <= 0 && ends.high >= 0);
+}
+
+// A region the budget left open is at most 2^-512 of its distance from 0 across: no ball of the
+// budget's last precision is wider, and a cluster's region is far smaller.
+bool tightRegion(const acb_t box) {
+  mag_t radius, size;
+  mag_init(radius);
+  mag_init(size);
+  mag_max(radius, arb_radref(acb_realref(box)), arb_radref(acb_imagref(box)));
+  acb_get_mag_lower(size, box);
+  mag_mul_2exp_si(radius, radius, 512);
+  const bool tight = !mag_is_zero(size) && mag_cmp(radius, size) <= 0;
+  mag_clear(radius);
+  mag_clear(size);
+  return tight;
+}
+
+// The proof the stage gives for the roots of the square-free h (h(0) != 0) it hands back: each
+// lies in its region, the regions hold as many roots as are assigned to them and all n together
+// (a region off the axis lies above it and stands for its mirror image as well), no two regions
+// or mirror images meet, a real root lies in a region on the axis, and every point of a root's
+// region shows the root's row: each part the one double that point's part has (minus signs
+// included), or, where the budget ended first, a point of a region no wider than tightRegion
+// allows.
+bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
+  const slong n = fmpz_poly_degree(h);
+  slong accounted = 0;
+  acb_t mirror;
+  acb_init(mirror);
+  arb_t size;
+  arb_init(size);
+  bool holds = true;
+  for (std::size_t i = 0; i < found.size() && holds; ++i) {
+    const DistinctRoot& root = found[i];
+    const acb_srcptr box = root.region.value;
+    holds = root.regionId >= 0 && root.regionId <= static_cast<slong>(i) &&
+            found[static_cast<std::size_t>(root.regionId)].regionId == root.regionId;
+    if (!holds) break;
+    // Both parts shown as the region's points show them; a real root's imaginary part is +0.
+    holds = partShown(acb_realref(box), root.re, root.budgetEnd);
+    if (root.real) {
+      holds = holds && root.regionAxis && std::bit_cast<std::uint64_t>(root.im) == 0;
+    } else if (root.regionAxis) {
+      // A pair in a cluster's region on the axis: its upper root's imaginary part in (0, radius].
+      arb_zero(size);
+      arf_set_mag(arb_midref(size), arb_radref(acb_imagref(box)));
+      holds = holds && root.regionRoots >= 2 && root.im > 0 &&
+              (arf_cmp_d(arb_midref(size), root.im) >= 0 || root.im == kSmallest) &&
+              (root.budgetEnd || (root.im <= kShownAlike && arf_cmpabs_2exp_si(arb_midref(size), -1000) <= 0));
+    } else {
+      holds = holds && arb_is_positive(acb_imagref(box)) && partShown(acb_imagref(box), root.im, root.budgetEnd);
+    }
+    if (root.budgetEnd) holds = holds && tightRegion(box);
+    if (static_cast<slong>(i) != root.regionId) continue;
+    // The first root of its region: the roots assigned to it, and no other region meets it.
+    slong assigned = 0;
+    for (const DistinctRoot& other : found) {
+      if (other.regionId == root.regionId) assigned += other.real || !root.regionAxis ? 1 : 2;
+    }
+    holds = holds && assigned == root.regionRoots && (root.regionAxis || !arb_contains_zero(acb_imagref(box)));
+    accounted += root.regionAxis ? root.regionRoots : 2 * root.regionRoots;
+    for (std::size_t j = 0; j < i && holds; ++j) {
+      if (found[j].regionId != static_cast<slong>(j)) continue;
+      acb_conj(mirror, found[j].region.value);
+      holds = !acb_overlaps(box, found[j].region.value) && !acb_overlaps(box, mirror);
+    }
+  }
+  arb_clear(size);
+  acb_clear(mirror);
+  return holds && accounted == n;
+}
+
+// A certificate that fails is a defect: the builds of the tests and the fuzz targets end at once
+// with the polynomial, so that they find it; the program shows the best it has.
+void uncertified(const fmpz_poly_t h) {
+#ifdef WURZELIX_STAGE_CERTIFIED
+  std::fputs("exact stage: no certificate for the roots of ", stderr);
+  fmpz_poly_fprint_pretty(stderr, h, "x");
+  std::fputs("\n", stderr);
+  std::abort();
+#else
+  (void)h;
+#endif
 }
 
 // The distinct roots of one square-free factor, every part pinned or, where the budget ends
@@ -1442,20 +1611,39 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   fmpz_poly_t h;
   fmpz_poly_init(h);
   if (fmpz_is_zero(factor->coeffs)) {
-    out.push_back(DistinctRoot{0.0, 0.0, true, multiplicity});
+    DistinctRoot zero{0.0, 0.0, true, multiplicity};
+    acb_t point;
+    acb_init(point);
+    setRegion(zero, point, 0, 1, true, false);
+    acb_clear(point);
+    out.push_back(zero);
     fmpz_poly_shift_right(h, factor, 1);
   } else {
     fmpz_poly_set(h, factor);
   }
   const slong degree = fmpz_poly_degree(h);
-  acb_ptr roots = _acb_vec_init(std::max<slong>(degree, 1));
+  const slong length = std::max<slong>(degree, 1);
+  acb_ptr roots = _acb_vec_init(length);
+  acb_ptr isolated = _acb_vec_init(length);  // the last balls that isolated every root
+  slong isolatedAt = 0;
   int attempt = 0;
   if (degree > 2) newtonPolygonStart(roots, h, attempt);
   std::vector<DistinctRoot> found;
   for (slong precision = kStartPrecision; degree > 0 && precision <= kPrecisionCap; precision *= 2) {
     if (rootsAt(roots, h, precision)) {
+      _acb_vec_set(isolated, roots, degree);
+      isolatedAt = precision;
       if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
       continue;
+    }
+    if (isolatedAt > 0) {
+      // Isolated at a lower precision, and no longer proven so after the steps of this one: each
+      // of those balls holds its one root; Newton steps in each refine it as far as they can.
+      for (slong i = 0; i < degree; ++i) {
+        refineIsolated(isolated + i, h, arb_is_zero(acb_imagref(isolated + i)) != 0, 2 * isolatedAt);
+      }
+      rootsAtPrecision(isolated, h, kPrecisionCap, multiplicity, found);
+      break;
     }
     if (precision >= kIsolationCap) {
       std::vector<Disc> discs;
@@ -1469,6 +1657,10 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
       for (slong p = 2 * precision; p <= kPrecisionCap; p *= 2) {
         reseedClusters(roots, h, p);
         polishPoints(roots, h, p);
+        if (zoomRoots(roots, h, p, discs)) {
+          rootsOfDiscs(discs, h, multiplicity, found);
+          break;
+        }
         if (clusterRoots(roots, h, p, multiplicity, found) || p == kPrecisionCap) break;
       }
       break;
@@ -1479,7 +1671,26 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
       newtonPolygonStart(roots, h, ++attempt);
     }
   }
-  _acb_vec_clear(roots, std::max<slong>(degree, 1));
+  // What is handed back is proven (certified); where it is not, a fresh start at the highest
+  // precision, its own number of steps, then the same decisions.
+  if (degree > 0 && !certified(h, found)) {
+    if (degree > 2) {
+      newtonPolygonStart(roots, h, kRestarts + 1);
+      if (isolateRoots(roots, h, kPrecisionCap, kStepsPerPrecision(degree))) {
+        rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, found);
+      } else {
+        std::vector<Disc> discs;
+        if (zoomRoots(roots, h, kPrecisionCap, discs)) {
+          rootsOfDiscs(discs, h, multiplicity, found);
+        } else {
+          clusterRoots(roots, h, kPrecisionCap, multiplicity, found);
+        }
+      }
+    }
+    if (!certified(h, found)) uncertified(h);
+  }
+  _acb_vec_clear(isolated, length);
+  _acb_vec_clear(roots, length);
   fmpz_poly_clear(h);
   out.insert(out.end(), found.begin(), found.end());
 }
