@@ -331,6 +331,10 @@ bool partOf(const arb_t part, const fmpz_poly_t h, bool real, bool last, slong p
   return true;
 }
 
+// Defined with the regions proven on the polynomial moved exactly to a point, below.
+bool zoomedRootBox(const fmpz_poly_t h, acb_srcptr ball, bool real, acb_t box);
+bool onImaginaryAxis(const fmpz_poly_t h, acb_srcptr ball);
+
 // The roots of h from the balls `roots` isolated at `precision`, one of each conjugate pair, into
 // `found`; true when every part is pinned to its double (at the last precision, the centre).
 bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,
@@ -343,12 +347,25 @@ bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, sl
     const acb_srcptr z = roots + i;
     DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
     if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
-    bool open = false;
-    const bool reDone = partOf(acb_realref(z), h, root.real, last, precision, root.re, true, &open);
-    const bool imDone =
-        root.real || partOf(acb_imagref(z), h, false, last, precision, root.im, false, &open);
+    acb_t region;
+    acb_init(region);
+    acb_set(region, z);
+    // A root on the imaginary axis has real part 0 exactly, which no ball pins.
+    if (!root.real && arb_contains_zero(acb_realref(region)) && onImaginaryAxis(h, region)) {
+      arb_zero(acb_realref(region));
+    }
+    double part = 0.0;
+    const bool open = last && (!partOf(acb_realref(region), h, root.real, false, precision, part) ||
+                               (!root.real && !partOf(acb_imagref(region), h, false, false, precision, part, false)));
+    // At the last precision a part still open: the root's disc, shrunk in exact local coordinates.
+    if (open) zoomedRootBox(h, z, root.real, region);
+    bool stillOpen = false;
+    const bool reDone = partOf(acb_realref(region), h, root.real, last, precision, root.re, true, &stillOpen);
+    const bool imDone = root.real ||
+                        partOf(acb_imagref(region), h, false, last, precision, root.im, false, &stillOpen);
     all = all && reDone && imDone;
-    setRegion(root, z, static_cast<slong>(found.size()), 1, root.real, open);
+    setRegion(root, region, static_cast<slong>(found.size()), 1, root.real, stillOpen);
+    acb_clear(region);
     found.push_back(root);
   }
   // The two real roots of a quadratic from the formula, each in its own ball, share one region
@@ -1506,6 +1523,70 @@ void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong mul
   arf_clear(high);
   arb_clear(size);
   acb_clear(box);
+}
+
+
+// Whether the one root of h in `ball` lies on the imaginary axis: h(iy) = E(y) + i O(y) with E, O
+// real, and the roots iy of h are the real roots y of gcd(E, O); one of them in the ball's
+// imaginary range is the ball's root.
+bool onImaginaryAxis(const fmpz_poly_t h, acb_srcptr ball) {
+  const slong n = fmpz_poly_degree(h);
+  fmpz_poly_t even, odd, common;
+  fmpz_poly_init(even);
+  fmpz_poly_init(odd);
+  fmpz_poly_init(common);
+  fmpz_t c;
+  fmpz_init(c);
+  for (slong k = 0; k <= n; ++k) {
+    fmpz_poly_get_coeff_fmpz(c, h, k);
+    if (k % 4 == 2 || k % 4 == 3) fmpz_neg(c, c);  // i^k = 1, i, -1, -i
+    fmpz_poly_set_coeff_fmpz(k % 2 == 0 ? even : odd, k, c);
+  }
+  fmpz_poly_gcd(common, even, odd);
+  bool on = false;
+  if (fmpz_poly_degree(common) > 0) {
+    arf_t low, high;
+    arf_init(low);
+    arf_init(high);
+    arb_get_interval_arf(low, high, acb_imagref(ball), 4 * kPrecisionCap);
+    on = realRootsIn(common, low, high) > 0;
+    arf_clear(low);
+    arf_clear(high);
+  }
+  fmpz_clear(c);
+  fmpz_poly_clear(even);
+  fmpz_poly_clear(odd);
+  fmpz_poly_clear(common);
+  return on;
+}
+
+// The one root of h in the isolating `ball`: a disc about the ball's centre proven to hold one root
+// and lying in the ball (or holding it), shrunk in exact local coordinates; its box into `box`.
+// False, `box` untouched, where no such disc is proven.
+bool zoomedRootBox(const fmpz_poly_t h, acb_srcptr ball, bool real, acb_t box) {
+  acb_t centre;
+  acb_init(centre);
+  const mag_srcptr radius = arb_radref(acb_realref(ball));
+  const slong logRadius = mag_is_zero(radius) ? -kPrecisionCap : static_cast<slong>(mag_get_d_log2_approx(radius));
+  roundedCentre(centre, ball, logRadius, 64);
+  if (real) arb_zero(acb_imagref(centre));
+  Disc disc;
+  LocalPolynomial g;
+  bool found = discAt(disc, g, h, centre) && disc.count == 1;
+  acb_clear(centre);
+  if (found) {
+    acb_t discBoxValue;
+    acb_init(discBoxValue);
+    discBox(discBoxValue, disc);
+    found = acb_contains(ball, discBoxValue) || acb_contains(discBoxValue, ball);
+    if (found) {
+      shrinkDisc(disc, g, h, true);
+      discBox(box, disc);
+      if (real) arb_zero(acb_imagref(box));
+    }
+    acb_clear(discBoxValue);
+  }
+  return found;
 }
 
 // ---- The certificate ----
