@@ -114,7 +114,8 @@ RoundedEnds roundedEnds(const arb_t x, slong precision) {
 }
 
 // Parts of at most this size show alike in every field and classification of the table when they
-// have one sign ("0.000000" or "-0.000000"): no field shows a digit of them.
+// have one sign ("0.000000" or "-0.000000"): no field shows a digit of them. A cluster's pair whose
+// imaginary parts are all that small shows its rows without them being told apart.
 constexpr double kShownAlike = 0x1p-1000;
 constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
 
@@ -131,21 +132,19 @@ double nearestShown(const arf_t x, int sign) {
 }
 
 // The double every point of the ball `part` shows, when there is one: the nearest double of both
-// its ends (rounding is monotone), or for a ball of tiny parts of one sign the end nearer 0. A part
-// not 0 never gives 0 (signedSmallest). Open while the ball holds 0, unless it is exactly 0.
+// its ends (rounding is monotone). A part not 0 never gives 0 (signedSmallest). Open while the
+// ball holds 0, unless it is exactly 0.
 bool pinned(const arb_t part, const RoundedEnds& ends, double& out) {
   if (arb_is_zero(part)) {
     out = 0.0;
     return true;
   }
   const int sign = arb_is_positive(part) ? 1 : arb_is_negative(part) ? -1 : 0;
-  if (sign == 0) return false;
-  if (std::bit_cast<std::uint64_t>(ends.low) == std::bit_cast<std::uint64_t>(ends.high) ||
-      (std::fabs(ends.low) <= kShownAlike && std::fabs(ends.high) <= kShownAlike)) {
-    out = signedSmallest(sign > 0 ? ends.low : ends.high, sign);
-    return true;
+  if (sign == 0 || std::bit_cast<std::uint64_t>(ends.low) != std::bit_cast<std::uint64_t>(ends.high)) {
+    return false;
   }
-  return false;
+  out = signedSmallest(ends.low, sign);
+  return true;
 }
 
 // For a real root whose ball has shrunk onto two neighbouring doubles: when the factor vanishes
@@ -1509,11 +1508,12 @@ void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong mul
     }
     arb_get_interval_arf(low, high, acb_realref(box), 4 * kPrecisionCap);
     const slong reals = std::clamp<slong>(realRootsIn(h, low, high), 0, d.count);
+    // A pair's upper root has its imaginary part in (0, radius]: every such part shows alike while
+    // the radius is at most kShownAlike; it is shown as the middle, r / 2.
     arb_zero(size);
-    mag_set(arb_radref(size), arb_radref(acb_imagref(box)));
-    mag_mul_2exp_si(arb_radref(size), arb_radref(size), -1);
-    arf_set_mag(arb_midref(size), arb_radref(size));  // (0, radius]: centre and half width r / 2
-    partOf(size, h, false, true, kPrecisionCap, root.im, false, &open);
+    arf_set_mag(arb_midref(size), arb_radref(acb_imagref(box)));
+    arb_mul_2exp_si(size, size, -1);
+    root.im = nearestShown(arb_midref(size), 1);
     if (reals < d.count && mag_cmp_2exp_si(arb_radref(acb_imagref(box)), -1000) > 0) open = true;
     for (slong t = 0; t < reals; ++t) found.push_back(DistinctRoot{root.re, 0.0, true, multiplicity});
     for (slong t = 0; t < (d.count - reals) / 2; ++t) found.push_back(DistinctRoot{root.re, root.im, false, multiplicity});
@@ -1593,10 +1593,13 @@ bool zoomedRootBox(const fmpz_poly_t h, acb_srcptr ball, bool real, acb_t box) {
 
 // Whether every point of `part` shows `value`, or, with the budget ended there, whether `value` is
 // one of its points' doubles (a tiny one standing for a tiny part of its sign).
-bool partShown(const arb_t part, double value, bool budgetEnd) {
+bool partShown(const arb_t part, double value, bool budgetEnd, const fmpz_poly_t h, bool realRoot) {
   const RoundedEnds ends = roundedEnds(part, kPrecisionCap);
   double shown = 0.0;
-  if (pinned(part, ends, shown)) return std::bit_cast<std::uint64_t>(shown) == std::bit_cast<std::uint64_t>(value);
+  // A real root exactly at the midpoint of two doubles is proven there, and shows the even one.
+  if (pinned(part, ends, shown) || (realRoot && tieResolved(ends, h, shown))) {
+    return std::bit_cast<std::uint64_t>(shown) == std::bit_cast<std::uint64_t>(value);
+  }
   if (!budgetEnd) return false;
   return (value >= ends.low && value <= ends.high) ||
          (std::fabs(value) == kSmallest && ends.low <= 0 && ends.high >= 0);
@@ -1639,7 +1642,7 @@ bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
             found[static_cast<std::size_t>(root.regionId)].regionId == root.regionId;
     if (!holds) break;
     // Both parts shown as the region's points show them; a real root's imaginary part is +0.
-    holds = partShown(acb_realref(box), root.re, root.budgetEnd);
+    holds = partShown(acb_realref(box), root.re, root.budgetEnd, h, root.real);
     if (root.real) {
       holds = holds && root.regionAxis && std::bit_cast<std::uint64_t>(root.im) == 0;
     } else if (root.regionAxis) {
@@ -1650,7 +1653,8 @@ bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
               (arf_cmp_d(arb_midref(size), root.im) >= 0 || root.im == kSmallest) &&
               (root.budgetEnd || (root.im <= kShownAlike && arf_cmpabs_2exp_si(arb_midref(size), -1000) <= 0));
     } else {
-      holds = holds && arb_is_positive(acb_imagref(box)) && partShown(acb_imagref(box), root.im, root.budgetEnd);
+      holds = holds && arb_is_positive(acb_imagref(box)) &&
+              partShown(acb_imagref(box), root.im, root.budgetEnd, h, false);
     }
     if (root.budgetEnd) holds = holds && tightRegion(box);
     if (static_cast<slong>(i) != root.regionId) continue;

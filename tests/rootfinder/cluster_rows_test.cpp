@@ -484,6 +484,20 @@ INSTANTIATE_TEST_SUITE_P(
         SignCase{"PairWithRealPartMinusTenToTheMinus12",
                  {{1, 0}, {2, -12}, {1, 0}},
                  {{"-0.000000", "1.000000", kImaginary}, {"-0.000000", "-1.000000", kImaginary}}},
+        // 1E200 x^2 + 1E-200 x: 0 and -1E-400, far below the double range, negative all the same
+        SignCase{"RealRootMinusTenToTheMinus400",
+                 {{1, 200}, {1, -200}, {0, 0}},
+                 {{"0.000000", "0.000000", kReal}, {"-0.000000", "0.000000", kReal}}},
+        // x^2 - 1E-200 x (0 and 1E-200) and 1E200 x^3 - 1E-200 x^2 (0 twice and 1E-400): positive
+        SignCase{"RealRootTenToTheMinus400",
+                 {{1, 200}, {-1, -200}, {0, 0}, {0, 0}},
+                 {{"0.000000", "0.000000", kReal},
+                  {"0.000000", "0.000000", kReal},
+                  {"0.000000", "0.000000", kReal}}},
+        // 1E300 x^2 + 2E-300 x + 1E-300: -1E-600 +- 1E-300 i, a real part below the range
+        SignCase{"PairWithRealPartMinusTenToTheMinus600",
+                 {{1, 300}, {2, -300}, {1, -300}},
+                 {{"-0.000000", "0.000000", kReal}, {"-0.000000", "-0.000000", kReal}}},
         // (x^2 + 1)(x^2 - 2E-300 x + 1): +-i, and 1E-300 +- i (a tiny positive real part)
         SignCase{"PairsWithRealPartsZeroAndTenToTheMinus300",
                  {{1, 0}, {-2, -300}, {2, 0}, {-2, -300}, {1, 0}},
