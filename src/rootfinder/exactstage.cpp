@@ -1,7 +1,9 @@
 // The exact stage: the polynomial scaled to integer coefficients, factored square-free with FLINT
 // (the multiplicities), the roots of each factor isolated in certified balls by Arb, and the
 // precision raised until every real and imaginary part is pinned to one double, the nearest, all
-// within a fixed budget; roots it leaves in a cluster are decided from certified regions.
+// within a fixed budget. Roots the budget does not isolate (a cluster far finer than the
+// precision) are found in discs proven on the polynomial moved exactly near them. Before a root is
+// handed back, a certificate proves it (see certified).
 #include "exactstage.h"
 
 #include <acb.h>
@@ -38,10 +40,11 @@ constexpr slong kPrecisionCap = 1 << 12;
 constexpr slong kStepsPerPrecision(slong n) { return 4 * n + 64; }
 constexpr slong kStepsToPin = 8;
 constexpr int kRestarts = 2;
-// What the budget leaves undone is shown as a point of a certified region: an isolated root
-// whose part is still open at kPrecisionCap (no exact tie) takes the nearest double of its ball's
-// centre, or +0 for a real part whose ball holds 0; roots the budget did not isolate (a cluster)
-// are decided from the regions of their Weierstrass inclusion discs (see clusterRoots).
+// Roots not isolated at kIsolationCap: the polynomial moved exactly to each approximation, discs
+// proven there (Pellet's test), a cluster's disc shrunk by at most kZoomSteps steps of kIsolationCap
+// bits in those coordinates until its members part. What the budget leaves undone is shown as a
+// point of a certified region: a part still open at kPrecisionCap (no exact tie, not exactly 0)
+// takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
 
 // A box of the complex plane (an acb ball), copied as a value.
 struct Box {
@@ -113,10 +116,6 @@ RoundedEnds roundedEnds(const arb_t x, slong precision) {
   return ends;
 }
 
-// Parts of at most this size show alike in every field and classification of the table when they
-// have one sign ("0.000000" or "-0.000000"): no field shows a digit of them. A cluster's pair whose
-// imaginary parts are all that small shows its rows without them being told apart.
-constexpr double kShownAlike = 0x1p-1000;
 constexpr double kSmallest = std::numeric_limits<double>::denorm_min();
 
 // The double shown for a part that is not 0 but whose nearest double is: the smallest double of its
@@ -499,445 +498,6 @@ void refineIsolated(acb_t box, const fmpz_poly_t h, bool real, slong precision) 
   acb_clear(disc);
   acb_poly_clear(poly);
   acb_poly_clear(derivative);
-}
-
-slong findGroup(std::vector<slong>& parent, slong i) {
-  while (parent[static_cast<std::size_t>(i)] != i) i = parent[static_cast<std::size_t>(i)];
-  return i;
-}
-
-// The n boxes in groups (findGroup gives a box's group): two boxes that overlap share a group,
-// and with `mirrored` also two where one overlaps the other's mirror image in the real axis,
-// which keeps a root and its conjugate together.
-std::vector<slong> groupBoxes(acb_srcptr boxes, slong n, bool mirrored) {
-  std::vector<slong> parent(static_cast<std::size_t>(n));
-  for (slong i = 0; i < n; ++i) parent[static_cast<std::size_t>(i)] = i;
-  acb_t mirror;
-  acb_init(mirror);
-  for (slong i = 0; i < n; ++i) {
-    for (slong j = i + 1; j < n; ++j) {
-      if (mirrored) acb_conj(mirror, boxes + j);
-      if (acb_overlaps(boxes + i, boxes + j) || (mirrored && acb_overlaps(boxes + i, mirror))) {
-        parent[static_cast<std::size_t>(findGroup(parent, j))] = findGroup(parent, i);
-      }
-    }
-  }
-  acb_clear(mirror);
-  return parent;
-}
-
-// c, the centre of the cluster `members` of `points`: the root of h^(k-1) near it, where that
-// derivative has a simple root, by kStepsToPin Newton steps from the mean of the k points.
-// `whole` is h at `precision`.
-void clusterCentre(acb_t c, acb_srcptr points, const std::vector<slong>& members,
-                   const acb_poly_t whole, slong precision) {
-  const auto k = static_cast<slong>(members.size());
-  acb_poly_t derived, slope;
-  acb_poly_init(derived);
-  acb_poly_init(slope);
-  acb_t value, step;
-  acb_init(value);
-  acb_init(step);
-  acb_zero(c);
-  for (const slong i : members) acb_add(c, c, points + i, precision);
-  acb_div_si(c, c, k, precision);
-  acb_get_mid(c, c);
-  acb_poly_set(derived, whole);
-  for (slong d = 1; d < k; ++d) acb_poly_derivative(derived, derived, precision);
-  acb_poly_derivative(slope, derived, precision);
-  for (slong t = 0; t < kStepsToPin; ++t) {
-    acb_poly_evaluate(value, derived, c, precision);
-    acb_poly_evaluate(step, slope, c, precision);
-    if (acb_contains_zero(step)) break;
-    acb_div(step, value, step, precision);
-    acb_sub(c, c, step, precision);
-    acb_get_mid(c, c);
-  }
-  acb_clear(value);
-  acb_clear(step);
-  acb_poly_clear(derived);
-  acb_poly_clear(slope);
-}
-
-// The exponent e of t = 2^e u with 2^(e k) about |a_0 / a_k|, a_j the coefficients of the Taylor
-// polynomial `local` of order k: the roots u near size 1. False where a_0 gives no size.
-bool taylorScale(slong& exponent, const acb_poly_t local, slong k) {
-  mag_t lowMag, highMag;
-  mag_init(lowMag);
-  mag_init(highMag);
-  acb_get_mag(lowMag, local->coeffs);
-  acb_get_mag(highMag, local->coeffs + k);
-  const bool sized = !mag_is_zero(lowMag) && mag_is_finite(lowMag);
-  if (sized) {
-    const double e = std::round((mag_get_d_log2_approx(lowMag) - mag_get_d_log2_approx(highMag)) /
-                                static_cast<double>(k));
-    exponent = static_cast<slong>(e);
-  }
-  mag_clear(lowMag);
-  mag_clear(highMag);
-  return sized;
-}
-
-// The cluster `members` of `points` anew: c plus each root of the Taylor polynomial of h at c to
-// order k, the part of h that rules near c, scaled to size 1 for Arb's root finder (its own
-// bounded iteration). The points stay where that polynomial has no degree k or no size.
-void seedFromTaylor(acb_ptr points, const std::vector<slong>& members, const acb_t c,
-                    const acb_poly_t whole, slong precision) {
-  const auto k = static_cast<slong>(members.size());
-  acb_poly_t local;
-  acb_poly_init(local);
-  acb_poly_taylor_shift(local, whole, c, precision);
-  acb_poly_truncate(local, k + 1);
-  slong exponent = 0;
-  if (local->length == k + 1 && !acb_contains_zero(local->coeffs + k) &&
-      taylorScale(exponent, local, k)) {
-    for (slong j = 0; j <= k; ++j) {
-      acb_mul_2exp_si(local->coeffs + j, local->coeffs + j, exponent * j);
-      acb_get_mid(local->coeffs + j, local->coeffs + j);
-    }
-    acb_ptr u = _acb_vec_init(k);
-    _acb_poly_find_roots(u, local->coeffs, nullptr, k + 1, 0, kStartPrecision);
-    acb_t scale;
-    acb_init(scale);
-    for (slong t = 0; t < k; ++t) {
-      const acb_ptr point = points + members[static_cast<std::size_t>(t)];
-      acb_get_mid(scale, u + t);
-      acb_mul_2exp_si(scale, scale, exponent);
-      acb_add(point, c, scale, precision);
-      acb_get_mid(point, point);
-    }
-    acb_clear(scale);
-    _acb_vec_clear(u, k);
-  }
-  acb_poly_clear(local);
-}
-
-// New approximations for each cluster of `points`, a component of k >= 2 overlapping Weierstrass
-// boxes, at `precision`: its centre c, then c plus the roots of the Taylor polynomial of h at c.
-// From there Durand-Kerner steps converge fast where the roots are farther apart than c's error,
-// instead of the bit a step they gain near a cluster.
-void reseedClusters(acb_ptr points, const fmpz_poly_t h, slong precision) {
-  const slong n = fmpz_poly_degree(h);
-  acb_ptr boxes = _acb_vec_init(n);
-  weierstrassBoxes(boxes, points, h, precision);
-  std::vector<slong> parent = groupBoxes(boxes, n, false);
-  acb_poly_t whole;
-  acb_poly_init(whole);
-  acb_poly_set_fmpz_poly(whole, h, precision);
-  acb_t c;
-  acb_init(c);
-  for (slong g = 0; g < n; ++g) {
-    if (findGroup(parent, g) != g) continue;
-    std::vector<slong> members;
-    for (slong i = 0; i < n; ++i) {
-      if (findGroup(parent, i) == g) members.push_back(i);
-    }
-    const auto k = static_cast<slong>(members.size());
-    if (k < 2 || k == n) continue;  // a cluster of all roots has no part of h to stand out from
-    clusterCentre(c, points, members, whole, precision);
-    seedFromTaylor(points, members, c, whole, precision);
-  }
-  acb_clear(c);
-  acb_poly_clear(whole);
-  _acb_vec_clear(boxes, n);
-}
-
-// kStepsToPin Newton steps for each of the points at `precision`, each on its own: from points
-// nearer their roots than the roots are to each other, each converges to its own.
-void polishPoints(acb_ptr points, const fmpz_poly_t h, slong precision) {
-  acb_poly_t poly;
-  acb_poly_init(poly);
-  acb_poly_set_fmpz_poly(poly, h, precision);
-  acb_t value, slope;
-  acb_init(value);
-  acb_init(slope);
-  for (slong i = 0; i < fmpz_poly_degree(h); ++i) {
-    for (slong step = 0; step < kStepsToPin; ++step) {
-      acb_get_mid(points + i, points + i);
-      acb_poly_evaluate2(value, slope, poly, points + i, precision);
-      if (acb_contains_zero(slope)) break;
-      acb_div(value, value, slope, precision);
-      acb_sub(points + i, points + i, value, precision);
-    }
-    acb_get_mid(points + i, points + i);
-  }
-  acb_clear(value);
-  acb_clear(slope);
-  acb_poly_clear(poly);
-}
-
-// Whether every imaginary part within the boxes `members` has the nearest double 0.
-bool imaginaryPartsRoundToZero(acb_srcptr boxes, const std::vector<slong>& members) {
-  arb_t size;
-  arb_init(size);
-  arf_t bound;
-  arf_init(bound);
-  bool zero = true;
-  for (const slong i : members) {
-    arb_abs(size, acb_imagref(boxes + i));
-    arb_get_ubound_arf(bound, size, 64);
-    zero = zero && arf_get_d(bound, ARF_RND_NEAR) == 0.0;
-  }
-  arf_clear(bound);
-  arb_clear(size);
-  return zero;
-}
-
-// A group of Weierstrass boxes and what is known of its roots.
-struct BoxGroup {
-  std::vector<slong> members;
-  bool apart = true;   // every box a component of its own, holding one root
-  bool axis = false;   // some box meets the real axis
-  slong reals = -1;    // its real roots, -1 while not known
-  bool taken = false;  // reals taken as all its roots, not counted
-};
-
-// The groups of the n boxes, with the real roots of those that need no count.
-std::vector<BoxGroup> boxGroups(acb_srcptr boxes, slong n) {
-  std::vector<slong> parent = groupBoxes(boxes, n, true);
-  std::vector<BoxGroup> groups;
-  for (slong g = 0; g < n; ++g) {
-    if (findGroup(parent, g) != g) continue;
-    BoxGroup group;
-    for (slong i = 0; i < n; ++i) {
-      if (findGroup(parent, i) != g) continue;
-      for (const slong j : group.members) group.apart = group.apart && !acb_overlaps(boxes + i, boxes + j);
-      group.axis = group.axis || arb_contains_zero(acb_imagref(boxes + i));
-      group.members.push_back(i);
-    }
-    // One box holds a root that is its own conjugate; no box on the axis, no real root. Where
-    // every imaginary part the boxes allow rounds to 0, a root shows the same row real or not:
-    // its roots are taken as real without a count.
-    if (group.members.size() == 1) group.reals = 1;
-    if (!group.axis) group.reals = 0;
-    if (group.reals < 0 && imaginaryPartsRoundToZero(boxes, group.members)) {
-      group.reals = static_cast<slong>(group.members.size());
-      group.taken = true;
-    }
-    groups.push_back(group);
-  }
-  return groups;
-}
-
-// The real roots of h in [low, high], the merged real interval of the boxes `merged`. Short ends
-// keep the shifted polynomials of the count small: the interval widens to ends of `bits` bits as
-// long as it meets no other of the n boxes on the axis, whose real roots are not its own.
-slong realRootsWidened(const fmpz_poly_t h, acb_srcptr boxes, slong n, std::span<const slong> merged,
-                       const arf_t low, const arf_t high, slong precision) {
-  arf_t otherLow, otherHigh, coarseLow, coarseHigh;
-  arf_init(otherLow);
-  arf_init(otherHigh);
-  arf_init(coarseLow);
-  arf_init(coarseHigh);
-  slong reals = 0;
-  for (slong bits = 64;; bits *= 4) {
-    if (bits >= precision) {
-      reals = realRootsIn(h, low, high);
-      break;
-    }
-    arf_set_round(coarseLow, low, bits, ARF_RND_FLOOR);
-    arf_set_round(coarseHigh, high, bits, ARF_RND_CEIL);
-    bool clear = true;
-    for (slong j = 0; j < n && clear; ++j) {
-      if (!arb_contains_zero(acb_imagref(boxes + j))) continue;
-      if (std::find(merged.begin(), merged.end(), j) != merged.end()) continue;
-      arb_get_interval_arf(otherLow, otherHigh, acb_realref(boxes + j), precision);
-      clear = arf_cmp(otherHigh, coarseLow) < 0 || arf_cmp(otherLow, coarseHigh) > 0;
-    }
-    if (clear) {
-      reals = realRootsIn(h, coarseLow, coarseHigh);
-      break;
-    }
-  }
-  arf_clear(otherLow);
-  arf_clear(otherHigh);
-  arf_clear(coarseLow);
-  arf_clear(coarseHigh);
-  return reals;
-}
-
-// The real roots of one group, counted on the merged real intervals of its boxes on the axis.
-slong realRootsOfGroup(const BoxGroup& group, acb_srcptr boxes, slong n, const fmpz_poly_t h,
-                       slong precision) {
-  arf_t low, high, nextLow, nextHigh;
-  arf_init(low);
-  arf_init(high);
-  arf_init(nextLow);
-  arf_init(nextHigh);
-  std::vector<slong> order;  // the boxes meeting the axis, by their left ends
-  for (const slong i : group.members) {
-    if (arb_contains_zero(acb_imagref(boxes + i))) order.push_back(i);
-  }
-  std::sort(order.begin(), order.end(), [&](slong x, slong y) {
-    arb_get_lbound_arf(nextLow, acb_realref(boxes + x), precision);
-    arb_get_lbound_arf(nextHigh, acb_realref(boxes + y), precision);
-    return arf_cmp(nextLow, nextHigh) < 0;
-  });
-  slong reals = 0;
-  for (std::size_t t = 0; t < order.size();) {
-    arb_get_interval_arf(low, high, acb_realref(boxes + order[t]), precision);
-    std::size_t u = t + 1;
-    for (; u < order.size(); ++u) {
-      arb_get_interval_arf(nextLow, nextHigh, acb_realref(boxes + order[u]), precision);
-      if (arf_cmp(nextLow, high) > 0) break;
-      arf_max(high, high, nextHigh);
-    }
-    const std::span<const slong> merged(order.data() + t, u - t);
-    reals += realRootsWidened(h, boxes, n, merged, low, high, precision);
-    t = u;
-  }
-  arf_clear(low);
-  arf_clear(high);
-  arf_clear(nextLow);
-  arf_clear(nextHigh);
-  return reals;
-}
-
-// The real roots of the groups not known yet. Those of the one such group are h's less the
-// others' (all counted); otherwise each group counts its own.
-void countRealRoots(std::vector<BoxGroup>& groups, acb_srcptr boxes, slong n, const fmpz_poly_t h,
-                    slong precision) {
-  slong known = 0;
-  slong unknown = 0;
-  bool anyTaken = false;
-  for (const BoxGroup& group : groups) {
-    if (group.reals >= 0 && !group.taken) known += group.reals;
-    if (group.reals < 0) ++unknown;
-    anyTaken = anyTaken || group.taken;
-  }
-  for (BoxGroup& group : groups) {
-    if (group.reals >= 0) continue;
-    if (unknown == 1 && !anyTaken) {
-      group.reals = fmpz_poly_num_real_roots(h) - known;
-      continue;
-    }
-    group.reals = realRootsOfGroup(group, boxes, n, h, precision);
-  }
-}
-
-// Real roots each alone in its box, refined and pinned as isolated ones.
-void apartRealRoots(acb_ptr boxes, const BoxGroup& group, const fmpz_poly_t h, slong precision,
-                    slong multiplicity, std::vector<DistinctRoot>& found) {
-  for (const slong i : group.members) {
-    DistinctRoot root{0.0, 0.0, true, multiplicity};
-    refineIsolated(boxes + i, h, true, precision);
-    bool open = false;
-    partOf(acb_realref(boxes + i), h, true, true, kPrecisionCap, root.re, true, &open);
-    arb_zero(acb_imagref(boxes + i));  // counted real
-    setRegion(root, boxes + i, static_cast<slong>(found.size()), 1, true, open);
-    found.push_back(root);
-  }
-}
-
-// A conjugate pair, one root in each box: the root in `box` refined and pinned as an isolated
-// one, standing for its conjugate too.
-void apartConjugatePair(acb_ptr box, const fmpz_poly_t h, slong precision, slong multiplicity,
-                        std::vector<DistinctRoot>& found) {
-  arb_t size;
-  arb_init(size);
-  DistinctRoot root{0.0, 0.0, false, multiplicity};
-  refineIsolated(box, h, false, precision);
-  bool open = false;
-  partOf(acb_realref(box), h, false, true, kPrecisionCap, root.re, true, &open);
-  arb_abs(size, acb_imagref(box));
-  partOf(size, h, false, true, kPrecisionCap, root.im, false, &open);
-  acb_t upper;
-  acb_init(upper);
-  acb_set(upper, box);
-  if (arf_sgn(arb_midref(acb_imagref(upper))) < 0) acb_conj(upper, upper);
-  setRegion(root, upper, static_cast<slong>(found.size()), 1, false, open);
-  acb_clear(upper);
-  found.push_back(root);
-  arb_clear(size);
-}
-
-// A cluster's roots from its region: the real ones at the nearest double of the centre of the
-// box holding the group (+0 when that box holds 0 on the real axis), imaginary part +0, and its
-// pairs at that real part with the centre of the group's range of |imaginary part|.
-void clusterRegionRoots(acb_srcptr boxes, const BoxGroup& group, slong precision,
-                        slong multiplicity, std::vector<DistinctRoot>& found) {
-  const auto k = static_cast<slong>(group.members.size());
-  const acb_srcptr first = boxes + group.members[0];
-  arb_t hull, size, part;
-  arb_init(hull);
-  arb_init(size);
-  arb_init(part);
-  arb_set(hull, acb_realref(first));
-  arb_abs(size, acb_imagref(first));
-  for (const slong i : group.members) {
-    arb_union(hull, hull, acb_realref(boxes + i), precision);
-    arb_abs(part, acb_imagref(boxes + i));
-    arb_union(size, size, part, precision);
-  }
-  const double re = arb_contains_zero(hull) ? 0.0 : nearestShown(arb_midref(hull), arf_sgn(arb_midref(hull)));
-  const double im = nearestShown(arb_midref(size), 1);
-  // The region: the hull times [-m, m], m the largest |imaginary part| the boxes allow.
-  acb_t region;
-  acb_init(region);
-  arb_set(acb_realref(region), hull);
-  arb_get_ubound_arf(arb_midref(acb_imagref(region)), size, precision);
-  arf_get_mag(arb_radref(acb_imagref(region)), arb_midref(acb_imagref(region)));
-  arf_zero(arb_midref(acb_imagref(region)));
-  arb_clear(hull);
-  arb_clear(size);
-  arb_clear(part);
-  const auto id = static_cast<slong>(found.size());
-  for (slong t = 0; t < group.reals; ++t) found.push_back(DistinctRoot{re, 0.0, true, multiplicity});
-  for (slong t = 0; t < (k - group.reals) / 2; ++t) {
-    found.push_back(DistinctRoot{re, im, false, multiplicity});
-  }
-  for (auto i = static_cast<std::size_t>(id); i < found.size(); ++i) setRegion(found[i], region, id, k, true, true);
-  acb_clear(region);
-}
-
-// The roots of one group into `found`; false for a cluster, whose roots stay unisolated.
-bool groupRoots(acb_ptr boxes, BoxGroup& group, const fmpz_poly_t h, slong precision,
-                slong multiplicity, std::vector<DistinctRoot>& found) {
-  const auto k = static_cast<slong>(group.members.size());
-  // Cannot happen, the group being closed under conjugation; kept within its count regardless.
-  group.reals = std::clamp<slong>(group.reals, 0, k);
-  if ((k - group.reals) % 2 != 0) ++group.reals;
-  if (group.apart && group.reals == k) {
-    apartRealRoots(boxes, group, h, precision, multiplicity, found);
-    return true;
-  }
-  if (group.apart && k == 2 && group.reals == 0) {
-    apartConjugatePair(boxes + group.members[0], h, precision, multiplicity, found);
-    return true;
-  }
-  clusterRegionRoots(boxes, group, precision, multiplicity, found);
-  return false;
-}
-
-// The roots of h that the budget did not isolate, decided from certified regions. The Weierstrass
-// boxes of the last approximations are grouped: two boxes that overlap, or one that overlaps the
-// other's mirror image in the real axis, share a group. A group holds as many roots as it has
-// boxes, and its roots are closed under conjugation (a root's conjugate lies in a box that meets
-// the mirror image of the root's box), so it has some real roots, counted exactly (FLINT's Sturm
-// sequences: all of h's less those of the other groups, or on the real intervals of its boxes),
-// and conjugate pairs for the rest; where all imaginary parts in its boxes round to 0, real and
-// not show alike, and its roots count as real. A group of boxes apart from each other that holds real roots
-// only, or one conjugate pair, refines and pins each root as an isolated one. Any other group, a
-// cluster, shows its real roots at the nearest double of the centre of the box holding the group
-// (+0 when that box holds 0 on the real axis), imaginary part +0, and its pairs at that real part
-// with the centre of the group's range of |imaginary part|. Where every point of the group's box
-// shows one table row, each of its roots thus shows that row, its double being one of the box's
-// points; where the box straddles a row boundary, this centre is what the table shows. True when
-// no group was a cluster.
-bool clusterRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, slong multiplicity,
-                  std::vector<DistinctRoot>& found) {
-  found.clear();
-  const slong n = fmpz_poly_degree(h);
-  acb_ptr boxes = _acb_vec_init(n);
-  weierstrassBoxes(boxes, points, h, precision);
-  std::vector<BoxGroup> groups = boxGroups(boxes, n);
-  countRealRoots(groups, boxes, n, h, precision);
-  bool isolated = true;
-  for (BoxGroup& group : groups) {
-    isolated = groupRoots(boxes, group, h, precision, multiplicity, found) && isolated;
-  }
-  _acb_vec_clear(boxes, n);
-  return isolated;
 }
 
 // ---- Regions proven from the polynomial moved exactly to a point ----
@@ -1363,7 +923,9 @@ bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly
     for (const Disc& other : members) ok = ok && !discsMeet(member, other);
     if (!ok) break;
     shrinkDisc(member, moved, h, true);
-    accounted += onAxis(member) ? 1 : 2;
+    // On the axis a member above it stands for its conjugate in the same cluster too; off the
+    // axis the conjugates lie in the cluster's mirror image.
+    accounted += onAxis(member) || !real ? 1 : 2;
     members.push_back(member);
   }
   acb_clear(point);
@@ -1372,8 +934,9 @@ bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly
   return ok && accounted == k;
 }
 
-// Discs for the roots near `point`: the disc of the fewest roots about it (on the axis when `real`),
-// shrunk; a cluster's members split into discs of their own where its shrinking parts them.
+// Discs for the roots near `point`, one root each: the disc of the fewest roots about it (on the
+// axis when `real`), shrunk; a cluster's members split into discs of their own once its shrinking
+// parts them. False where the budget does not part them.
 bool zoomedDiscs(const fmpz_poly_t h, const acb_t point, slong logRadius, bool real,
                  std::vector<Disc>& discs) {
   discs.clear();
@@ -1389,13 +952,11 @@ bool zoomedDiscs(const fmpz_poly_t h, const acb_t point, slong logRadius, bool r
   if (!onAxis(disc) && arf_sgn(arb_midref(acb_imagref(disc.centre))) < 0) return false;  // the mirror's
   if (!onAxis(disc) && meetsAxis(disc)) return false;
   shrinkDisc(disc, g, h, true);
-  std::vector<Disc> members;
-  if (disc.count > 1 && splitCluster(disc, g, h, members)) {
-    discs = members;
-  } else {
+  if (disc.count == 1) {
     discs.push_back(disc);
+    return true;
   }
-  return true;
+  return splitCluster(disc, g, h, discs);
 }
 
 // Discs for all roots of h from the approximations `points`: each point, the best first (smallest
@@ -1476,55 +1037,54 @@ bool discPinned(const Disc& d) {
   return done;
 }
 
-// The roots in the discs: a disc of one root on the axis holds a real root (its conjugate lies in
-// the same disc, which holds one root), one off the axis the upper root of a pair (the conjugate
-// in the mirror image); each part as its points show it, or at the end of the budget the nearest
-// double of the disc's centre. A cluster's disc on the axis holds as many real roots as Sturm
-// sequences count on its diameter, the rest in conjugate pairs, each pair at the centre's real
-// part with the middle of (0, radius] as its imaginary part; off the axis, pairs alone.
+// The roots in the discs, one root each: a disc on the axis holds a real root (its conjugate lies in
+// the same disc, which holds one root), one off the axis the upper root of a pair (the conjugate in
+// the mirror image); each part as its points show it, or at the end of the budget the nearest
+// double of the disc's centre.
 void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong multiplicity,
                   std::vector<DistinctRoot>& found) {
   found.clear();
   acb_t box;
   acb_init(box);
-  arb_t size;
-  arb_init(size);
-  arf_t low, high;
-  arf_init(low);
-  arf_init(high);
   for (const Disc& d : discs) {
     discBox(box, d);
     const bool axis = onAxis(d);
-    if (axis && d.count == 1) arb_zero(acb_imagref(box));  // its one root is real
-    DistinctRoot root{0.0, 0.0, axis && d.count == 1, multiplicity};
+    if (axis) arb_zero(acb_imagref(box));
+    DistinctRoot root{0.0, 0.0, axis, multiplicity};
     bool open = false;
     partOf(acb_realref(box), h, root.real, true, kPrecisionCap, root.re, true, &open);
     if (!axis) partOf(acb_imagref(box), h, false, true, kPrecisionCap, root.im, false, &open);
-    const auto id = static_cast<slong>(found.size());
-    if (d.count == 1 || !axis) {
-      setRegion(root, box, id, d.count, axis, open);
-      for (slong t = 0; t < d.count; ++t) found.push_back(root);
-      continue;
-    }
-    arb_get_interval_arf(low, high, acb_realref(box), 4 * kPrecisionCap);
-    const slong reals = std::clamp<slong>(realRootsIn(h, low, high), 0, d.count);
-    // A pair's upper root has its imaginary part in (0, radius]: every such part shows alike while
-    // the radius is at most kShownAlike; it is shown as the middle, r / 2.
-    arb_zero(size);
-    arf_set_mag(arb_midref(size), arb_radref(acb_imagref(box)));
-    arb_mul_2exp_si(size, size, -1);
-    root.im = nearestShown(arb_midref(size), 1);
-    if (reals < d.count && mag_cmp_2exp_si(arb_radref(acb_imagref(box)), -1000) > 0) open = true;
-    for (slong t = 0; t < reals; ++t) found.push_back(DistinctRoot{root.re, 0.0, true, multiplicity});
-    for (slong t = 0; t < (d.count - reals) / 2; ++t) found.push_back(DistinctRoot{root.re, root.im, false, multiplicity});
-    for (auto i = static_cast<std::size_t>(id); i < found.size(); ++i) setRegion(found[i], box, id, d.count, true, open);
+    setRegion(root, box, static_cast<slong>(found.size()), 1, axis, open);
+    found.push_back(root);
   }
-  arf_clear(low);
-  arf_clear(high);
-  arb_clear(size);
   acb_clear(box);
 }
 
+// What the stage shows where no path reached a certificate within the budget (none is known; the
+// builds of the tests end there): each approximation as a root of its own, real where its ball
+// meets the axis, each part the nearest double of its centre. Only the conjugate of a pair above
+// the axis is left out, and a point below the axis stands for its mirror image.
+void lastResort(acb_srcptr points, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found) {
+  found.clear();
+  const slong n = fmpz_poly_degree(h);
+  slong accounted = 0;
+  for (slong i = 0; i < n && accounted < n; ++i) {
+    const bool real = arb_contains_zero(acb_imagref(points + i)) != 0 || accounted == n - 1;
+    if (!real && arf_sgn(arb_midref(acb_imagref(points + i))) < 0) continue;
+    DistinctRoot root{nearestShown(arb_midref(acb_realref(points + i)), arf_sgn(arb_midref(acb_realref(points + i)))),
+                      real ? 0.0 : nearestShown(arb_midref(acb_imagref(points + i)), 1), real, multiplicity};
+    setRegion(root, points + i, static_cast<slong>(found.size()), 1, real, true);
+    accounted += real ? 1 : 2;
+    found.push_back(root);
+  }
+  for (slong i = 0; accounted < n && i < n; ++i) {  // pairs whose upper point went astray
+    DistinctRoot root{nearestShown(arb_midref(acb_realref(points + i)), arf_sgn(arb_midref(acb_realref(points + i)))),
+                      0.0, true, multiplicity};
+    setRegion(root, points + i, static_cast<slong>(found.size()), 1, true, true);
+    ++accounted;
+    found.push_back(root);
+  }
+}
 
 // Whether the one root of h in `ball` lies on the imaginary axis: h(iy) = E(y) + i O(y) with E, O
 // real, and the roots iy of h are the real roots y of gcd(E, O); one of them in the ball's
@@ -1632,8 +1192,6 @@ bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
   slong accounted = 0;
   acb_t mirror;
   acb_init(mirror);
-  arb_t size;
-  arb_init(size);
   bool holds = true;
   for (std::size_t i = 0; i < found.size() && holds; ++i) {
     const DistinctRoot& root = found[i];
@@ -1644,15 +1202,11 @@ bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
     // Both parts shown as the region's points show them; a real root's imaginary part is +0.
     holds = partShown(acb_realref(box), root.re, root.budgetEnd, h, root.real);
     if (root.real) {
-      holds = holds && root.regionAxis && std::bit_cast<std::uint64_t>(root.im) == 0;
-    } else if (root.regionAxis) {
-      // A pair in a cluster's region on the axis: its upper root's imaginary part in (0, radius].
-      arb_zero(size);
-      arf_set_mag(arb_midref(size), arb_radref(acb_imagref(box)));
-      holds = holds && root.regionRoots >= 2 && root.im > 0 &&
-              (arf_cmp_d(arb_midref(size), root.im) >= 0 || root.im == kSmallest) &&
-              (root.budgetEnd || (root.im <= kShownAlike && arf_cmpabs_2exp_si(arb_midref(size), -1000) <= 0));
+      holds = holds && root.regionAxis && arb_is_zero(acb_imagref(box)) &&
+              std::bit_cast<std::uint64_t>(root.im) == 0;
     } else {
+      // A pair: its upper root in a region above the axis.
+      holds = holds && !root.regionAxis;
       holds = holds && arb_is_positive(acb_imagref(box)) &&
               partShown(acb_imagref(box), root.im, root.budgetEnd, h, false);
     }
@@ -1671,7 +1225,6 @@ bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
       holds = !acb_overlaps(box, found[j].region.value) && !acb_overlaps(box, mirror);
     }
   }
-  arb_clear(size);
   acb_clear(mirror);
   return holds && accounted == n;
 }
@@ -1731,23 +1284,10 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
       break;
     }
     if (precision >= kIsolationCap) {
+      // Not isolated within the budget: the roots near each approximation in discs proven on h
+      // moved exactly there, clusters parted in those coordinates.
       std::vector<Disc> discs;
-      if (zoomRoots(roots, h, precision, discs)) {
-        rootsOfDiscs(discs, h, multiplicity, found);
-        break;
-      }
-      // The clusters start afresh near their own roots at twice the precision, and again at
-      // twice that, Newton steps polishing every point; what is still a cluster at kPrecisionCap
-      // is decided from its region.
-      for (slong p = 2 * precision; p <= kPrecisionCap; p *= 2) {
-        reseedClusters(roots, h, p);
-        polishPoints(roots, h, p);
-        if (zoomRoots(roots, h, p, discs)) {
-          rootsOfDiscs(discs, h, multiplicity, found);
-          break;
-        }
-        if (clusterRoots(roots, h, p, multiplicity, found) || p == kPrecisionCap) break;
-      }
+      if (zoomRoots(roots, h, precision, discs)) rootsOfDiscs(discs, h, multiplicity, found);
       break;
     }
     // From some starting points the iteration stalls however long it runs; after two precisions
@@ -1761,18 +1301,17 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   if (degree > 0 && !certified(h, found)) {
     if (degree > 2) {
       newtonPolygonStart(roots, h, kRestarts + 1);
-      if (isolateRoots(roots, h, kPrecisionCap, kStepsPerPrecision(degree))) {
-        rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, found);
-      } else {
-        std::vector<Disc> discs;
-        if (zoomRoots(roots, h, kPrecisionCap, discs)) {
-          rootsOfDiscs(discs, h, multiplicity, found);
-        } else {
-          clusterRoots(roots, h, kPrecisionCap, multiplicity, found);
-        }
+      const bool isolatedNow = isolateRoots(roots, h, kPrecisionCap, kStepsPerPrecision(degree));
+      if (isolatedNow) rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, found);
+      std::vector<Disc> discs;
+      if ((!isolatedNow || !certified(h, found)) && zoomRoots(roots, h, kPrecisionCap, discs)) {
+        rootsOfDiscs(discs, h, multiplicity, found);
       }
     }
-    if (!certified(h, found)) uncertified(h);
+    if (!certified(h, found)) {
+      uncertified(h);
+      lastResort(roots, h, multiplicity, found);
+    }
   }
   _acb_vec_clear(isolated, length);
   _acb_vec_clear(roots, length);
