@@ -366,14 +366,6 @@ bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, sl
     acb_clear(region);
     found.push_back(root);
   }
-  // The two real roots of a quadratic from the formula, each in its own ball, share one region
-  // where the balls meet (the balls are not counted, they are built around their roots).
-  if (n == 2 && found.size() == 2 && acb_overlaps(found[0].region.value, found[1].region.value)) {
-    acb_union(found[0].region.value, found[0].region.value, found[1].region.value, precision);
-    found[0].regionRoots = 2;
-    found[0].budgetEnd = found[0].budgetEnd || found[1].budgetEnd;
-    setRegion(found[1], found[0].region.value, 0, 2, true, found[0].budgetEnd);
-  }
   return all;
 }
 
@@ -1229,6 +1221,17 @@ bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
   return holds && accounted == n;
 }
 
+// The builds of the tests count the regions of the last call that the budget left open, so that
+// a test can tell a proven row from one shown at the end of the budget.
+#ifdef WURZELIX_STAGE_CERTIFIED
+int openRegions = 0;
+void countOpenRegions(const std::vector<DistinctRoot>& found) {
+  for (const DistinctRoot& root : found) openRegions += root.budgetEnd ? 1 : 0;
+}
+#else
+void countOpenRegions(const std::vector<DistinctRoot>&) {}
+#endif
+
 // A certificate that fails is a defect: the builds of the tests and the fuzz targets end at once
 // with the polynomial, so that they find it; the program shows the best it has.
 void uncertified(const fmpz_poly_t h) {
@@ -1313,6 +1316,7 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
       lastResort(roots, h, multiplicity, found);
     }
   }
+  countOpenRegions(found);
   _acb_vec_clear(isolated, length);
   _acb_vec_clear(roots, length);
   fmpz_poly_clear(h);
@@ -1337,8 +1341,15 @@ bool rootBeyondDoubleRange(const fmpz_poly_t polynomial) {
 
 }  // namespace
 
+#ifdef WURZELIX_STAGE_CERTIFIED
+extern "C" __attribute__((visibility("default"))) int wurzelixExactStageOpenRegions() { return openRegions; }
+#endif
+
 extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(
     const ExactStageCoefficient* coefficients, int degree, ExactStageRoot* roots) {
+#ifdef WURZELIX_STAGE_CERTIFIED
+  openRegions = 0;
+#endif
   slong scale10 = 0;
   slong scale2 = 0;
   bool first = true;
