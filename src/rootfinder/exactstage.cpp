@@ -146,38 +146,6 @@ bool pinned(const arb_t part, const RoundedEnds& ends, double& out) {
   return true;
 }
 
-// For a real root whose ball has shrunk onto two neighbouring doubles: when the factor vanishes
-// exactly at their midpoint, the root is that midpoint, and it rounds to the even one.
-bool tieResolved(const RoundedEnds& ends, const fmpz_poly_t factor, double& out) {
-  if (!std::isfinite(ends.low) || !std::isfinite(ends.high) ||
-      std::nextafter(ends.low, ends.high) != ends.high) {
-    return false;
-  }
-  arf_t mid, upper;
-  arf_init(mid);
-  arf_init(upper);
-  arf_set_d(mid, ends.low);
-  arf_set_d(upper, ends.high);
-  arf_add(mid, mid, upper, ARF_PREC_EXACT, ARF_RND_DOWN);
-  arf_mul_2exp_si(mid, mid, -1);
-  fmpq_t point, value;
-  fmpq_init(point);
-  fmpq_init(value);
-  arf_get_fmpq(point, mid);
-  fmpz_poly_evaluate_fmpq(value, factor, point);
-  const bool tie = fmpq_is_zero(value);
-  const int sign = arf_sgn(mid);
-  fmpq_clear(point);
-  fmpq_clear(value);
-  arf_clear(mid);
-  arf_clear(upper);
-  if (tie) {
-    out = (std::bit_cast<std::uint64_t>(ends.low) & 1) == 0 ? ends.low : ends.high;
-    out = signedSmallest(out, sign);
-  }
-  return tie;
-}
-
 // Starting points for the roots of h (h(0) != 0), on the circles its Newton polygon gives: for each
 // edge (i, j) of the upper convex hull of the points (k, log2 |a_k|), j - i points on the circle of
 // radius (|a_i| / |a_j|)^(1 / (j - i)). Roots spread over hundreds of orders of magnitude start near
@@ -317,11 +285,10 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
 // real root also an exact tie), false while still open. At the last precision an open part takes
 // the nearest double of the ball's centre; a real part whose ball still holds 0 takes +0, as its
 // centre would give 0 a sign the root need not have.
-bool partOf(const arb_t part, const fmpz_poly_t h, bool real, bool last, slong precision,
-            double& out, bool realPart = true, bool* open = nullptr) {
+bool partOf(const arb_t part, bool last, slong precision, double& out, bool realPart = true,
+            bool* open = nullptr) {
   const RoundedEnds ends = roundedEnds(part, precision);
   if (pinned(part, ends, out)) return true;
-  if (real && tieResolved(ends, h, out)) return true;
   if (!last) return false;
   if (open != nullptr) *open = true;
   const int sign = arb_is_positive(part) ? 1 : arb_is_negative(part) ? -1 : 0;
@@ -353,14 +320,14 @@ bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, sl
       arb_zero(acb_realref(region));
     }
     double part = 0.0;
-    const bool open = last && (!partOf(acb_realref(region), h, root.real, false, precision, part) ||
-                               (!root.real && !partOf(acb_imagref(region), h, false, false, precision, part, false)));
+    const bool open = last && (!partOf(acb_realref(region), false, precision, part) ||
+                               (!root.real && !partOf(acb_imagref(region), false, precision, part, false)));
     // At the last precision a part still open: the root's disc, shrunk in exact local coordinates.
     if (open) zoomedRootBox(h, z, root.real, region);
     bool stillOpen = false;
-    const bool reDone = partOf(acb_realref(region), h, root.real, last, precision, root.re, true, &stillOpen);
+    const bool reDone = partOf(acb_realref(region), last, precision, root.re, true, &stillOpen);
     const bool imDone = root.real ||
-                        partOf(acb_imagref(region), h, false, last, precision, root.im, false, &stillOpen);
+                        partOf(acb_imagref(region), last, precision, root.im, false, &stillOpen);
     all = all && reDone && imDone;
     setRegion(root, region, static_cast<slong>(found.size()), 1, root.real, stillOpen);
     acb_clear(region);
@@ -444,53 +411,6 @@ void weierstrassBoxes(acb_ptr boxes, acb_srcptr points, const fmpz_poly_t h, slo
   _acb_vec_clear(z, n);
 }
 
-// Newton steps for the one root in `box`, at precisions from `precision` up to kPrecisionCap,
-// kStepsToPin a precision: each step's inclusion disc (radius n |h / h'|, which holds a root)
-// replaces the box when the box holds it, so the box still holds its one root. A real root is
-// refined on the real axis. Stops once every part is pinned.
-void refineIsolated(acb_t box, const fmpz_poly_t h, bool real, slong precision) {
-  acb_poly_t poly, derivative;
-  acb_poly_init(poly);
-  acb_poly_init(derivative);
-  acb_t z, value, slope, disc;
-  acb_init(z);
-  acb_init(value);
-  acb_init(slope);
-  acb_init(disc);
-  double part = 0.0;
-  const auto done = [&](slong p) {
-    arb_t size;
-    arb_init(size);
-    arb_abs(size, acb_imagref(box));
-    const bool pinnedAll = pinned(acb_realref(box), roundedEnds(acb_realref(box), p), part) &&
-                           (real || pinned(size, roundedEnds(size, p), part));
-    arb_clear(size);
-    return pinnedAll;
-  };
-  for (slong p = precision; p <= kPrecisionCap && !done(p); p *= 2) {
-    acb_poly_set_fmpz_poly(poly, h, p);
-    acb_poly_derivative(derivative, poly, p);
-    for (slong step = 0; step < kStepsToPin && !done(p); ++step) {
-      acb_get_mid(z, box);
-      if (real) arb_zero(acb_imagref(z));
-      acb_poly_evaluate2(value, slope, poly, z, p);
-      acb_div(value, value, slope, p);
-      acb_sub(z, z, value, p);
-      acb_get_mid(z, z);
-      if (real) arb_zero(acb_imagref(z));
-      _acb_poly_root_inclusion(disc, z, poly->coeffs, derivative->coeffs, poly->length, p);
-      if (real) arb_zero(acb_imagref(disc));
-      if (!acb_contains(box, disc)) break;  // no gain at this precision
-      acb_swap(box, disc);
-    }
-  }
-  acb_clear(z);
-  acb_clear(value);
-  acb_clear(slope);
-  acb_clear(disc);
-  acb_poly_clear(poly);
-  acb_poly_clear(derivative);
-}
 
 // ---- Regions proven from the polynomial moved exactly to a point ----
 //
@@ -1033,7 +953,7 @@ bool discPinned(const Disc& d) {
 // the same disc, which holds one root), one off the axis the upper root of a pair (the conjugate in
 // the mirror image); each part as its points show it, or at the end of the budget the nearest
 // double of the disc's centre.
-void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong multiplicity,
+void rootsOfDiscs(const std::vector<Disc>& discs, slong multiplicity,
                   std::vector<DistinctRoot>& found) {
   found.clear();
   acb_t box;
@@ -1044,8 +964,8 @@ void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong mul
     if (axis) arb_zero(acb_imagref(box));
     DistinctRoot root{0.0, 0.0, axis, multiplicity};
     bool open = false;
-    partOf(acb_realref(box), h, root.real, true, kPrecisionCap, root.re, true, &open);
-    if (!axis) partOf(acb_imagref(box), h, false, true, kPrecisionCap, root.im, false, &open);
+    partOf(acb_realref(box), true, kPrecisionCap, root.re, true, &open);
+    if (!axis) partOf(acb_imagref(box), true, kPrecisionCap, root.im, false, &open);
     setRegion(root, box, static_cast<slong>(found.size()), 1, axis, open);
     found.push_back(root);
   }
@@ -1145,11 +1065,12 @@ bool zoomedRootBox(const fmpz_poly_t h, acb_srcptr ball, bool real, acb_t box) {
 
 // Whether every point of `part` shows `value`, or, with the budget ended there, whether `value` is
 // one of its points' doubles (a tiny one standing for a tiny part of its sign).
-bool partShown(const arb_t part, double value, bool budgetEnd, const fmpz_poly_t h, bool realRoot) {
+bool partShown(const arb_t part, double value, bool budgetEnd) {
   const RoundedEnds ends = roundedEnds(part, kPrecisionCap);
   double shown = 0.0;
-  // A real root exactly at the midpoint of two doubles is proven there, and shows the even one.
-  if (pinned(part, ends, shown) || (realRoot && tieResolved(ends, h, shown))) {
+  // (A real root exactly at the midpoint of two doubles is found exactly, its ball of radius 0
+  // showing the even one.)
+  if (pinned(part, ends, shown)) {
     return std::bit_cast<std::uint64_t>(shown) == std::bit_cast<std::uint64_t>(value);
   }
   if (!budgetEnd) return false;
@@ -1192,7 +1113,7 @@ bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
             found[static_cast<std::size_t>(root.regionId)].regionId == root.regionId;
     if (!holds) break;
     // Both parts shown as the region's points show them; a real root's imaginary part is +0.
-    holds = partShown(acb_realref(box), root.re, root.budgetEnd, h, root.real);
+    holds = partShown(acb_realref(box), root.re, root.budgetEnd);
     if (root.real) {
       holds = holds && root.regionAxis && arb_is_zero(acb_imagref(box)) &&
               std::bit_cast<std::uint64_t>(root.im) == 0;
@@ -1200,7 +1121,7 @@ bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
       // A pair: its upper root in a region above the axis.
       holds = holds && !root.regionAxis;
       holds = holds && arb_is_positive(acb_imagref(box)) &&
-              partShown(acb_imagref(box), root.im, root.budgetEnd, h, false);
+              partShown(acb_imagref(box), root.im, root.budgetEnd);
     }
     if (root.budgetEnd) holds = holds && tightRegion(box);
     if (static_cast<slong>(i) != root.regionId) continue;
@@ -1265,32 +1186,19 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   const slong degree = fmpz_poly_degree(h);
   const slong length = std::max<slong>(degree, 1);
   acb_ptr roots = _acb_vec_init(length);
-  acb_ptr isolated = _acb_vec_init(length);  // the last balls that isolated every root
-  slong isolatedAt = 0;
   int attempt = 0;
   if (degree > 2) newtonPolygonStart(roots, h, attempt);
   std::vector<DistinctRoot> found;
   for (slong precision = kStartPrecision; degree > 0 && precision <= kPrecisionCap; precision *= 2) {
     if (rootsAt(roots, h, precision)) {
-      _acb_vec_set(isolated, roots, degree);
-      isolatedAt = precision;
       if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
       continue;
-    }
-    if (isolatedAt > 0) {
-      // Isolated at a lower precision, and no longer proven so after the steps of this one: each
-      // of those balls holds its one root; Newton steps in each refine it as far as they can.
-      for (slong i = 0; i < degree; ++i) {
-        refineIsolated(isolated + i, h, arb_is_zero(acb_imagref(isolated + i)) != 0, 2 * isolatedAt);
-      }
-      rootsAtPrecision(isolated, h, kPrecisionCap, multiplicity, found);
-      break;
     }
     if (precision >= kIsolationCap) {
       // Not isolated within the budget: the roots near each approximation in discs proven on h
       // moved exactly there, clusters parted in those coordinates.
       std::vector<Disc> discs;
-      if (zoomRoots(roots, h, precision, discs)) rootsOfDiscs(discs, h, multiplicity, found);
+      if (zoomRoots(roots, h, precision, discs)) rootsOfDiscs(discs, multiplicity, found);
       break;
     }
     // From some starting points the iteration stalls however long it runs; after two precisions
@@ -1308,7 +1216,7 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
       if (isolatedNow) rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, found);
       std::vector<Disc> discs;
       if ((!isolatedNow || !certified(h, found)) && zoomRoots(roots, h, kPrecisionCap, discs)) {
-        rootsOfDiscs(discs, h, multiplicity, found);
+        rootsOfDiscs(discs, multiplicity, found);
       }
     }
     if (!certified(h, found)) {
@@ -1317,26 +1225,9 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
     }
   }
   countOpenRegions(found);
-  _acb_vec_clear(isolated, length);
   _acb_vec_clear(roots, length);
   fmpz_poly_clear(h);
   out.insert(out.end(), found.begin(), found.end());
-}
-
-// Whether some root is surely beyond the double range: the j-th elementary symmetric function of
-// the roots is at most C(n, j) R^j for R the largest modulus, so |a(n-j) / a(n)| > C(n, j) 2^(1024 j)
-// puts R above 2^1024. Such a polynomial is refused before its roots are isolated, which for
-// coefficients spread over hundreds of orders of magnitude can take seconds.
-bool rootBeyondDoubleRange(const fmpz_poly_t polynomial) {
-  const slong n = fmpz_poly_degree(polynomial);
-  const slong leadBits = static_cast<slong>(fmpz_bits(polynomial->coeffs + n));
-  for (slong j = 1; j <= n; ++j) {
-    const fmpz* c = polynomial->coeffs + (n - j);
-    if (fmpz_is_zero(c)) continue;
-    // log2 |c| >= bits - 1, log2 |a(n)| < leadBits, log2 C(n, j) <= n
-    if (static_cast<slong>(fmpz_bits(c)) - 1 - leadBits - n > 1024 * j) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -1372,10 +1263,6 @@ extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(
     fmpz_poly_set_coeff_fmpz(polynomial, k, c);
   }
   fmpz_clear(c);
-  if (rootBeyondDoubleRange(polynomial)) {
-    fmpz_poly_clear(polynomial);
-    return -1;
-  }
 
   fmpz_poly_factor_t factors;
   fmpz_poly_factor_init(factors);
