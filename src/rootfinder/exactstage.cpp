@@ -32,7 +32,7 @@ namespace {
 // own default is of that order); the starting points are renewed at most kRestarts times. Roots
 // isolated go on being refined, up to kPrecisionCap and kStepsToPin steps a precision (they
 // converge quadratically, a few steps double their bits), until each part is pinned. At degree
-// 10 the budget comes to some 50 ms. 64 bits are enough for 53 and a few guard bits, and most
+// 10 the slowest inputs known take some 35 ms. 64 bits are enough for 53 and a few guard bits, and most
 // roots pin there; a part that is exactly 0 beside one of size 2^e needs some 1,100 + e bits.
 constexpr slong kStartPrecision = 64;
 constexpr slong kIsolationCap = 1 << 10;
