@@ -255,13 +255,33 @@ void quadraticRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
     arb_div(acb_imagref(roots), root, twiceLead, precision);
     arb_abs(acb_imagref(roots), acb_imagref(roots));
     acb_conj(roots + 1, roots);
-  } else {
-    arb_add(acb_realref(roots), minusB, root, precision);
-    arb_div(acb_realref(roots), acb_realref(roots), twiceLead, precision);
-    arb_sub(acb_realref(roots + 1), minusB, root, precision);
-    arb_div(acb_realref(roots + 1), acb_realref(roots + 1), twiceLead, precision);
+  } else if (fmpz_is_zero(h->coeffs + 1)) {
+    arb_div(acb_realref(roots), root, twiceLead, precision);
+    arb_neg(acb_realref(roots + 1), acb_realref(roots));
     arb_zero(acb_imagref(roots));
     arb_zero(acb_imagref(roots + 1));
+  } else {
+    // Without cancellation: q = -(b + sgn(b) sqrt(D)) / 2, the roots q / a and c / q (-b + sqrt(D)
+    // loses every bit of the small root when b^2 is far above 4ac).
+    arb_t q, lead, constant;
+    arb_init(q);
+    arb_init(lead);
+    arb_init(constant);
+    if (fmpz_sgn(h->coeffs + 1) > 0) {
+      arb_sub(q, minusB, root, precision);
+    } else {
+      arb_add(q, minusB, root, precision);
+    }
+    arb_mul_2exp_si(q, q, -1);
+    arb_set_fmpz(lead, h->coeffs + 2);
+    arb_set_fmpz(constant, h->coeffs);
+    arb_div(acb_realref(roots), q, lead, precision);
+    arb_div(acb_realref(roots + 1), constant, q, precision);
+    arb_zero(acb_imagref(roots));
+    arb_zero(acb_imagref(roots + 1));
+    arb_clear(q);
+    arb_clear(lead);
+    arb_clear(constant);
   }
   arb_clear(root);
   arb_clear(twiceLead);
@@ -813,7 +833,25 @@ bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly
   }
   bool ok = part->length == k + 1;
   acb_ptr v = _acb_vec_init(k);
-  if (ok) _acb_poly_find_roots(v, part->coeffs, nullptr, k + 1, 0, kStartPrecision);
+  if (ok) {
+    // Arb's bounded iteration stops once its balls are apart, their centres still some way off:
+    // Newton steps on the part take each to its root, so that a real one lies on the axis.
+    _acb_poly_find_roots(v, part->coeffs, nullptr, k + 1, 0, kStartPrecision);
+    acb_t value, slope;
+    acb_init(value);
+    acb_init(slope);
+    for (slong j = 0; j < k; ++j) {
+      for (slong step = 0; step < kStepsToPin; ++step) {
+        acb_get_mid(v + j, v + j);
+        acb_poly_evaluate2(value, slope, part, v + j, 2 * kStartPrecision);
+        if (acb_contains_zero(slope)) break;
+        acb_div(value, value, slope, 2 * kStartPrecision);
+        acb_sub(v + j, v + j, value, 2 * kStartPrecision);
+      }
+    }
+    acb_clear(value);
+    acb_clear(slope);
+  }
   acb_t point;
   acb_init(point);
   slong accounted = 0;
