@@ -368,7 +368,13 @@ std::vector<FamilyCase> mirrorCases() {
     state = state * 1664525u + 1013904223u;
     return static_cast<std::size_t>(state >> 8) % count;
   };
-  for (int tries = 0; cases.size() < 150 && tries < 20000; ++tries) {
+  // Fewer under the sanitizers, whose build runs the suite again at a tenth of the speed.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::size_t kCases = 40;
+#else
+  constexpr std::size_t kCases = 150;
+#endif
+  for (int tries = 0; cases.size() < kCases && tries < 20000; ++tries) {
     const int n = 5 + static_cast<int>(pick(6));
     const int m = 2 + static_cast<int>(pick(2));
     const FamilyCase c{n, m, leads[pick(6)], ks[pick(6)], as[pick(6)],
