@@ -835,22 +835,12 @@ bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly
   acb_ptr v = _acb_vec_init(k);
   if (ok) {
     // Arb's bounded iteration stops once its balls are apart, their centres still some way off:
-    // Newton steps on the part take each to its root, so that a real one lies on the axis.
+    // more Durand-Kerner steps take them to their roots (all at once; Newton's steps from a point
+    // near the centre of a cluster jump away), so that a real one lies on the axis.
     _acb_poly_find_roots(v, part->coeffs, nullptr, k + 1, 0, kStartPrecision);
-    acb_t value, slope;
-    acb_init(value);
-    acb_init(slope);
-    for (slong j = 0; j < k; ++j) {
-      for (slong step = 0; step < kStepsToPin; ++step) {
-        acb_get_mid(v + j, v + j);
-        acb_poly_evaluate2(value, slope, part, v + j, 2 * kStartPrecision);
-        if (acb_contains_zero(slope)) break;
-        acb_div(value, value, slope, 2 * kStartPrecision);
-        acb_sub(v + j, v + j, value, 2 * kStartPrecision);
-      }
+    for (slong step = 0; step < kStepsPerPrecision(k); ++step) {
+      _acb_poly_refine_roots_durand_kerner(v, part->coeffs, k + 1, 2 * kStartPrecision);
     }
-    acb_clear(value);
-    acb_clear(slope);
   }
   acb_t point;
   acb_init(point);
