@@ -1,6 +1,8 @@
 // PARI's polroots on exact rational coefficients.
 #include <pari/pari.h>
 
+#include <limits>
+
 #include "rootfinder_peers.h"
 
 namespace {
@@ -24,6 +26,15 @@ GEN toRational(const ExactStageCoefficient& c) {
   return gmul2n(x, c.binaryExponent);
 }
 
+// The double a part shows: the nearest, and for a part that is not 0 but whose nearest double is,
+// the smallest double of its sign (the table shows the minus of a negative part however small).
+double shownDouble(GEN x) {
+  const double d = gtodouble(x);
+  if (d != 0.0 || gequal0(x)) return d + 0.0;
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  return gsigne(x) > 0 ? smallest : -smallest;
+}
+
 }  // namespace
 
 std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree, long bits) {
@@ -41,9 +52,9 @@ std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree,
     for (long k = 1; k < lg(found); ++k) {
       const GEN z = gel(found, k);
       if (typ(z) == t_COMPLEX) {
-        out.push_back({gtodouble(gel(z, 1)), gtodouble(gel(z, 2))});
+        out.push_back({shownDouble(gel(z, 1)), shownDouble(gel(z, 2))});
       } else {
-        out.push_back({gtodouble(z), 0.0});
+        out.push_back({shownDouble(z), 0.0});
       }
     }
   }

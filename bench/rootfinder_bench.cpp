@@ -59,11 +59,14 @@ enum class Corpus {
   clusterFamily,
   clusters,
   spreadCoefficients,
+  mirrorFamily,
+  reflectedFamily,
 };
 constexpr Corpus kCorpora[] = {Corpus::uniform,     Corpus::integerCoefficients, Corpus::integerRoots,
                                Corpus::tenthRoots,  Corpus::slowInputs,          Corpus::clusterFamily,
-                               Corpus::clusters,    Corpus::spreadCoefficients};
-constexpr int kCorpusCount = 8;
+                               Corpus::clusters,    Corpus::spreadCoefficients,  Corpus::mirrorFamily,
+                               Corpus::reflectedFamily};
+constexpr int kCorpusCount = 10;
 
 bool hard(Corpus corpus) { return static_cast<int>(corpus) >= static_cast<int>(Corpus::slowInputs); }
 
@@ -84,6 +87,8 @@ std::vector<int> degreesOf(Corpus corpus) {
     case Corpus::clusterFamily: return {5, 7, 10};
     case Corpus::clusters: return {7, 10};
     case Corpus::spreadCoefficients: return {5, 7, 10};
+    case Corpus::mirrorFamily: return {5, 7, 10};
+    case Corpus::reflectedFamily: return {5, 7, 10};
     default: return {std::begin(kDegrees), std::end(kDegrees)};
   }
 }
@@ -104,6 +109,8 @@ const char* corpusName(Corpus corpus) {
     case Corpus::clusterFamily: return "L x^n - K (a x - 1)^m";
     case Corpus::clusters: return "clusters of 2 to 5 roots";
     case Corpus::spreadCoefficients: return "coefficients 1E-300 to 1E300";
+    case Corpus::mirrorFamily: return "K x^(n-m) (x - a)^m + L, a huge";
+    case Corpus::reflectedFamily: return "L x^n - K (a x - 1)^m at -x";
   }
   return "";
 }
@@ -324,6 +331,70 @@ Polynomial makePolynomial(Corpus corpus, int degree, std::mt19937_64& generator)
         const int le = std::uniform_int_distribution<int>(-323, 300)(generator);
         double log2Ratio = 0;
         Polynomial q = clusterPolynomial(degree, m, digit(generator), le, digit(generator), ke, ae, log2Ratio);
+        if (!typeable(q) || log2Ratio > -40) continue;
+        q.reference = pariReference(q, clusterReferenceBits(m, log2Ratio));
+        if (static_cast<int>(q.reference.size()) != degree) continue;
+        p = q;
+        break;
+      }
+      break;
+    }
+    case Corpus::mirrorFamily: {
+      // m = 2 or 3 roots about a = +-1..9 10^150..10^305 beside n - m tiny ones, K and L
+      // +-1..9 times 10^-323 up: about one such input in ten once showed plainly wrong rows.
+      std::uniform_int_distribution<int> digit(1, 9);
+      const auto sign = [&generator]() { return std::uniform_int_distribution<int>(0, 1)(generator) ? 1 : -1; };
+      for (;;) {
+        const int m = std::uniform_int_distribution<int>(2, 3)(generator);
+        const int ae = std::uniform_int_distribution<int>(150, 305)(generator);
+        const int highestKe = 308 - m * ae;
+        if (highestKe < -323) continue;
+        const int ke = std::uniform_int_distribution<int>(-323, highestKe)(generator);
+        const int le = std::uniform_int_distribution<int>(-323, 300)(generator);
+        const std::int64_t a = digit(generator) * sign();
+        const std::int64_t k = digit(generator) * sign();
+        const std::int64_t l = digit(generator) * sign();
+        // K x^(n-m) (x - a)^m + L: K C(m, j) (-a)^j at x^(n - j), L at x^0.
+        std::vector<std::pair<std::int64_t, int>> decimals(static_cast<std::size_t>(degree) + 1, {0, 0});
+        std::int64_t binomial = 1;
+        std::int64_t power = 1;
+        for (int j = 0; j <= m; ++j) {
+          decimals[static_cast<std::size_t>(degree - j)] = {k * binomial * power, ke + j * ae};
+          binomial = binomial * (m - j) / (j + 1);
+          power *= -a;
+        }
+        decimals[0] = {l, le};  // degree > m: x^0 holds L alone
+        Polynomial q;
+        typeDecimals(q, decimals);
+        // The m roots about a are some |L / (K a^n)|^(1/m) apart relative to their size.
+        const double log2Ratio = (std::log10(std::fabs(static_cast<double>(l))) + le -
+                                  std::log10(std::fabs(static_cast<double>(k))) - ke -
+                                  degree * (std::log10(std::fabs(static_cast<double>(a))) + ae)) *
+                                 std::log2(10.0);
+        if (!typeable(q) || log2Ratio > -40) continue;
+        q.reference = pariReference(q, clusterReferenceBits(m, log2Ratio));
+        if (static_cast<int>(q.reference.size()) != degree) continue;
+        p = q;
+        break;
+      }
+      break;
+    }
+    case Corpus::reflectedFamily: {
+      // The cluster family's p(-x): its odd coefficients negated.
+      std::uniform_int_distribution<int> digit(1, 9);
+      for (;;) {
+        const int m = std::uniform_int_distribution<int>(2, 3)(generator);
+        const int ae = std::uniform_int_distribution<int>(-8, 150)(generator);
+        const int ke = std::uniform_int_distribution<int>(-300, 307)(generator);
+        const int le = std::uniform_int_distribution<int>(-323, 300)(generator);
+        double log2Ratio = 0;
+        const Polynomial base = clusterPolynomial(degree, m, digit(generator), le, digit(generator), ke, ae, log2Ratio);
+        std::vector<std::pair<std::int64_t, int>> decimals;
+        for (int j = 0; j <= degree; ++j) {
+          decimals.push_back({base.exact[j].digits * (j % 2 == 1 ? -1 : 1), base.exact[j].exponent});
+        }
+        Polynomial q;
+        typeDecimals(q, decimals);
         if (!typeable(q) || log2Ratio > -40) continue;
         q.reference = pariReference(q, clusterReferenceBits(m, log2Ratio));
         if (static_cast<int>(q.reference.size()) != degree) continue;
@@ -802,6 +873,14 @@ void printTable() {
         std::printf(": 1..999 times 1E-300 to 1E300, each sign, every root within the double "
                     "range; reference: PARI at 4096 bits\n");
         break;
+      case Corpus::mirrorFamily:
+        std::printf(": m = 2 or 3 roots about a = +-1E150 to +-1E305, K and L of either sign from "
+                    "5E-324; reference: PARI with m + 1 times the bits that part them\n");
+        break;
+      case Corpus::reflectedFamily:
+        std::printf(": the cluster family above at -x; reference: PARI with m + 1 times the bits "
+                    "that part them\n");
+        break;
     }
     std::printf("%6s %-10s %10s %10s %10s %8s %9s%-12s %6s %6s\n", "degree", "method", "median",
                 "p99", "worst", ">1 ms", "right", "", "median", "worst");
@@ -934,6 +1013,12 @@ void printProgramPasses() {
        "10\n1E-323\n0\n0\n0\n0\n0\n0\n0\n-2E307\n4E-8\n-2E-323\n"},
       {"10: 5E-324 0 0 0 0 0 0 0 -1.6E308 8E-8 -1E-323",
        "10\n5E-324\n0\n0\n0\n0\n0\n0\n0\n-1.6E308\n8E-8\n-1E-323\n"},
+      // The mirror family: a double root at a huge a beside tiny roots, once shown wrong.
+      {"5: 4E-278 1.6E13 1.6E303 0 0 -1E-200", "5\n4E-278\n1.6E13\n1.6E303\n0\n0\n-1E-200\n"},
+      {"8: 4E-234 1.6E27 1.6E287 0 0 0 0 0 -1E-200",
+       "8\n4E-234\n1.6E27\n1.6E287\n0\n0\n0\n0\n0\n-1E-200\n"},
+      {"9: -1E-299 -1.4E-86 -4.9E126 0 0 0 0 0 4E76 -7E46",
+       "9\n-1E-299\n-1.4E-86\n-4.9E126\n0\n0\n0\n0\n0\n4E76\n-7E46\n"},
   };
   constexpr int kPassRounds = 7;
   constexpr std::size_t n = std::size(passes);

@@ -26,7 +26,7 @@ forks=${FUZZ_FORKS:-1}
 build=${FUZZ_BUILD:-build/fuzz}
 
 # Keep in step with tests/fuzz/CMakeLists.txt.
-all_targets=(parse_number decode_keys edit_line format_picture whole_pass)
+all_targets=(parse_number decode_keys edit_line format_picture whole_pass symmetry)
 sources=$(cd tests/fuzz && ls ./*_fuzz.cpp | sed 's|^\./||; s|_fuzz\.cpp$||' | sort | tr '\n' ' ')
 listed=$(printf '%s\n' "${all_targets[@]}" | sort | tr '\n' ' ')
 if [ "$sources" != "$listed" ]; then
@@ -39,6 +39,7 @@ read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 max_len() {
   case "$1" in
     whole_pass) echo 512 ;;
+    symmetry) echo 256 ;;
     *) echo 1024 ;;
   esac
 }
@@ -51,13 +52,14 @@ extra_options() {
 }
 # The executions of a check, a few seconds per target on one core: a whole pass runs the program's
 # dialogue and root finder, keys and lines go through the decoder and the editor, a number or a
-# picture is one call.
+# picture is one call; a symmetry check solves four polynomials at the exact stage's edges.
 default_check_runs() {
   case "$1" in
     parse_number) echo 100000 ;;
     format_picture) echo 60000 ;;
     decode_keys | edit_line) echo 20000 ;;
     whole_pass) echo 5000 ;;
+    symmetry) echo 300 ;;
   esac
 }
 

@@ -173,7 +173,8 @@ ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree
 
 ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree) {
   ExactRootArray roots{};
-  if (exactStageRoots()(coefficients.data(), degree, roots.data()) < 0) raiseRunError(kOverflow);
+  // A stage that answers with other than `degree` roots is not the one the program was built for.
+  if (exactStageRoots()(coefficients.data(), degree, roots.data()) != degree) raiseRunError(kIllegalFunctionCall);
   for (int k = 0; k < degree; ++k) {
     if (!(std::fabs(roots[k].re) <= DBL_MAX) || !(std::fabs(roots[k].im) <= DBL_MAX)) {
       raiseRunError(kOverflow);

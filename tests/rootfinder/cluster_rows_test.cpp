@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,18 +33,37 @@ double toDouble(const Decimal& d) {
   return std::strtod(text.c_str(), nullptr);
 }
 
+// The polynomial as typed, or its image p(-x) (roots negated), or x^n p(1/x) (roots inverted: a
+// cluster near a huge a and tiny roots beside it).
+enum class Image { asTyped, reflected, reversed };
+
 struct FamilyCase {
   int n, m;
   Decimal lead, k, a;  // L, K, a
+  Image image = Image::asTyped;
 };
 
 void PrintTo(const FamilyCase& c, std::ostream* out) {
+  if (c.image == Image::reflected) *out << "reflected ";
+  if (c.image == Image::reversed) *out << "reversed ";
   *out << c.lead.digits << "E" << c.lead.exponent << " x^" << c.n << " - " << c.k.digits << "E"
        << c.k.exponent << " (" << c.a.digits << "E" << c.a.exponent << " x - 1)^" << c.m;
 }
 
-// The typed coefficients, lowest power first: -K C(m, j) (-1)^(m - j) a^j at x^j, L at x^n.
+std::vector<Decimal> familyCoefficients(const FamilyCase& c);
+
+// The typed coefficients, lowest power first, of the image.
 std::vector<Decimal> coefficientsOf(const FamilyCase& c) {
+  std::vector<Decimal> out = familyCoefficients(c);
+  if (c.image == Image::reflected) {
+    for (std::size_t j = 1; j < out.size(); j += 2) out[j].digits = -out[j].digits;
+  }
+  if (c.image == Image::reversed) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// L x^n - K (a x - 1)^m, lowest power first: -K C(m, j) (-1)^(m - j) a^j at x^j, L at x^n.
+std::vector<Decimal> familyCoefficients(const FamilyCase& c) {
   std::vector<Decimal> out(static_cast<std::size_t>(c.n + 1), Decimal{0, 0});
   std::int64_t binomial = 1;
   for (int j = 0; j <= c.m; ++j) {
@@ -119,7 +139,7 @@ struct Reference {
 // m roots near 1/a), and from R times the (n - m)-th roots of unity, R^(n - m) = K a^m / L.
 // Fails the test when an iteration does not settle or two roots coincide.
 std::vector<Reference> referenceRoots(const FamilyCase& c, mpfr_prec_t bits) {
-  const std::vector<Decimal> decimals = coefficientsOf(c);
+  const std::vector<Decimal> decimals = familyCoefficients(c);  // the roots are mapped to the image
   std::vector<mpfr_t*> coefficients;
   mpfr_t ten;
   mpfr_init2(ten, bits);
@@ -172,26 +192,60 @@ std::vector<Reference> referenceRoots(const FamilyCase& c, mpfr_prec_t bits) {
     }
     return more == 0;
   };
-  const auto keep = [&]() {
-    out.push_back(Reference{mpfr_get_d(z.re, MPFR_RNDN), mpfr_get_d(z.im, MPFR_RNDN) + 0.0});
+  // Each part's nearest double; a part that is not 0 keeps its sign below the double range (the
+  // table shows "-0.000000" for a negative one however small).
+  const auto shown = [](const mpfr_t x) {
+    const double nearest = mpfr_get_d(x, MPFR_RNDN);
+    if (nearest != 0.0 || mpfr_zero_p(x)) return nearest + 0.0;
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    return mpfr_sgn(x) > 0 ? smallest : -smallest;
   };
-  // The roots near 1/a: y = (L / (K a^n))^(1/m) w, w an m-th root of unity.
+  // The root of the image: -z, or 1/z = conj(z) / |z|^2.
+  const auto keep = [&]() {
+    if (c.image == Image::reflected) {
+      mpfr_neg(z.re, z.re, MPFR_RNDN);
+      mpfr_neg(z.im, z.im, MPFR_RNDN);
+    }
+    if (c.image == Image::reversed) {
+      mpfr_mul(t1, z.re, z.re, MPFR_RNDN);
+      mpfr_fma(t1, z.im, z.im, t1, MPFR_RNDN);
+      mpfr_div(z.re, z.re, t1, MPFR_RNDN);
+      mpfr_div(z.im, z.im, t1, MPFR_RNDN);
+      mpfr_neg(z.im, z.im, MPFR_RNDN);
+    }
+    out.push_back(Reference{shown(z.re), shown(z.im)});
+  };
+  // The j-th of the count roots of w^count = ratio (a real number): |ratio|^(1/count) times
+  // exp(i pi (2j + offset) / count), offset 1 for a negative ratio; on the axis where the angle is
+  // a multiple of pi, so that Newton's steps from there stay real.
+  const auto rootOfRatio = [&](int j, int count, bool negative) {
+    const int turns = 2 * j + (negative ? 1 : 0);
+    mpfr_const_pi(angle, MPFR_RNDN);
+    mpfr_mul_si(angle, angle, turns, MPFR_RNDN);
+    mpfr_div_si(angle, angle, count, MPFR_RNDN);
+    mpfr_sin_cos(sine, cosine, angle, MPFR_RNDN);
+    const bool onAxis = turns % count == 0;
+    if (onAxis) {
+      mpfr_set_zero(sine, 1);
+      mpfr_set_si(cosine, (turns / count) % 2 == 0 ? 1 : -1, MPFR_RNDN);
+    }
+    return onAxis;
+  };
+  // The roots near 1/a: 1/a times (1 + y), y^m = L / (K a^n).
   mpfr_pow_ui(size, a, static_cast<unsigned long>(c.n), MPFR_RNDN);
   mpfr_mul(size, size, k, MPFR_RNDN);
   mpfr_div(size, lead, size, MPFR_RNDN);
+  bool negative = mpfr_sgn(size) < 0;
+  mpfr_abs(size, size, MPFR_RNDN);
   mpfr_rootn_ui(size, size, static_cast<unsigned long>(c.m), MPFR_RNDN);
   for (int j = 0; j < c.m; ++j) {
-    mpfr_const_pi(angle, MPFR_RNDN);
-    mpfr_mul_si(angle, angle, 2 * j, MPFR_RNDN);
-    mpfr_div_si(angle, angle, c.m, MPFR_RNDN);
-    mpfr_sin_cos(sine, cosine, angle, MPFR_RNDN);
-    if (2 * j == c.m) mpfr_set_zero(sine, 1);  // -1 exactly on the axis
+    const bool real = rootOfRatio(j, c.m, negative);
     mpfr_mul(z.re, size, cosine, MPFR_RNDN);
     mpfr_add_ui(z.re, z.re, 1, MPFR_RNDN);
     mpfr_div(z.re, z.re, a, MPFR_RNDN);
     mpfr_mul(z.im, size, sine, MPFR_RNDN);
     mpfr_div(z.im, z.im, a, MPFR_RNDN);
-    if (j == 0) mpfr_set_zero(z.im, 1);
+    if (real) mpfr_set_zero(z.im, 1);
     EXPECT_TRUE(newton()) << "no settled root near 1/a, " << j;
     keep();
   }
@@ -200,15 +254,14 @@ std::vector<Reference> referenceRoots(const FamilyCase& c, mpfr_prec_t bits) {
   mpfr_pow_ui(size, a, static_cast<unsigned long>(c.m), MPFR_RNDN);
   mpfr_mul(size, size, k, MPFR_RNDN);
   mpfr_div(size, size, lead, MPFR_RNDN);
+  negative = mpfr_sgn(size) < 0;
+  mpfr_abs(size, size, MPFR_RNDN);
   mpfr_rootn_ui(size, size, static_cast<unsigned long>(far), MPFR_RNDN);
   for (int j = 0; j < far; ++j) {
-    mpfr_const_pi(angle, MPFR_RNDN);
-    mpfr_mul_si(angle, angle, 2 * j, MPFR_RNDN);
-    mpfr_div_si(angle, angle, far, MPFR_RNDN);
-    mpfr_sin_cos(sine, cosine, angle, MPFR_RNDN);
+    const bool real = rootOfRatio(j, far, negative);
     mpfr_mul(z.re, size, cosine, MPFR_RNDN);
     mpfr_mul(z.im, size, sine, MPFR_RNDN);
-    if (j == 0 || 2 * j == far) mpfr_set_zero(z.im, 1);  // real starts stay real
+    if (real) mpfr_set_zero(z.im, 1);  // real starts stay real
     EXPECT_TRUE(newton()) << "no settled far root, " << j;
     keep();
   }
@@ -246,10 +299,10 @@ TEST_P(ClusterFamily, EveryRowIsRight) {
   RealArray re{}, im{};
   findRoots(coefficients, exact, re, im, static_cast<std::int16_t>(c.n), kEpsilon);
   // The m roots near 1/a are some |L / (K a^n)|^(1/m) apart relative to their size.
-  const double log2Ratio = (std::log10(static_cast<double>(c.lead.digits)) + c.lead.exponent -
-                            std::log10(static_cast<double>(c.k.digits)) - c.k.exponent -
-                            c.n * (std::log10(static_cast<double>(c.a.digits)) + c.a.exponent)) *
-                           std::log2(10.0);
+  const auto log10Of = [](const Decimal& d) {
+    return std::log10(std::fabs(static_cast<double>(d.digits))) + d.exponent;
+  };
+  const double log2Ratio = (log10Of(c.lead) - log10Of(c.k) - c.n * log10Of(c.a)) * std::log2(10.0);
   // Near them |P| is of the order of its terms times that distance to the m-th power.
   const auto bits = static_cast<mpfr_prec_t>((c.m + 1) * std::ceil(-log2Ratio / c.m) + 256);
   const std::vector<Reference> reference = referenceRoots(c, bits);
@@ -291,6 +344,50 @@ std::vector<FamilyCase> familyCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClusterFamily, ::testing::ValuesIn(familyCases()));
+
+// The same family reversed, x^n p(1/x) = K' x^(n - m) (x - a)^m + L' (a double or triple root at
+// a huge a beside tiny roots), and reflected, p(-x): a of either sign from 1E150 to 1E305, K and L
+// of either sign from 5E-324 to 1E300, n from 5 to 10. About one such input in ten showed plainly
+// wrong rows once (phantom pairs 0 +- a huge imaginary part, a double root as a pair, error 6):
+// Durand-Kerner's points about a cluster far finer than the precision scatter, and one of them,
+// far from every root, had a box that swallowed all others. The table holds the two once shown
+// wrong and a fixed choice of the rest.
+std::vector<FamilyCase> mirrorCases() {
+  std::vector<FamilyCase> cases = {
+      // 4E-278 x^5 + 1.6E13 x^4 + 1.6E303 x^3 - 1E-200: -2E290 +- 5.6E-397 i and three near 1E-168
+      {5, 2, {-1, -200}, {-4, -278}, {-2, 290}, Image::reversed},
+      // 4E-234 x^8 + 1.6E27 x^7 + 1.6E287 x^6 - 1E-200: -2E260 twice (once -2.003414004458E260)
+      {8, 2, {-1, -200}, {-4, -234}, {-2, 260}, Image::reversed},
+  };
+  const Decimal as[] = {{1, 150}, {-3, 200}, {7, 240}, {-2, 290}, {1, 305}, {-5, 180}};
+  const Decimal ks[] = {{5, -324}, {-1, -200}, {3, -100}, {1, 0}, {-2, 100}, {1, 300}};
+  const Decimal leads[] = {{-1, -200}, {5, -324}, {7, -50}, {-1, 0}, {3, 150}, {1, 300}};
+  std::uint32_t state = 12345;  // a fixed choice of combinations
+  const auto pick = [&state](std::size_t count) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::size_t>(state >> 8) % count;
+  };
+  // Fewer under the sanitizers, whose build runs the suite again at a tenth of the speed.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr std::size_t kCases = 40;
+#else
+  constexpr std::size_t kCases = 150;
+#endif
+  for (int tries = 0; cases.size() < kCases && tries < 20000; ++tries) {
+    const int n = 5 + static_cast<int>(pick(6));
+    const int m = 2 + static_cast<int>(pick(2));
+    const FamilyCase c{n, m, leads[pick(6)], ks[pick(6)], as[pick(6)],
+                       pick(3) == 0 ? Image::reflected : Image::reversed};
+    const auto log10Of = [](const Decimal& d) {
+      return std::log10(std::fabs(static_cast<double>(d.digits))) + d.exponent;
+    };
+    // A true cluster, L / (K a^n) below 1E-12, and the user can type it.
+    if (log10Of(c.lead) - log10Of(c.k) - n * log10Of(c.a) < -12 && typeable(c)) cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mirrored, ClusterFamily, ::testing::ValuesIn(mirrorCases()));
 
 // ---- The sign of zero ----
 
@@ -392,6 +489,20 @@ INSTANTIATE_TEST_SUITE_P(
         SignCase{"PairWithRealPartMinusTenToTheMinus12",
                  {{1, 0}, {2, -12}, {1, 0}},
                  {{"-0.000000", "1.000000", kImaginary}, {"-0.000000", "-1.000000", kImaginary}}},
+        // 1E200 x^2 + 1E-200 x: 0 and -1E-400, far below the double range, negative all the same
+        SignCase{"RealRootMinusTenToTheMinus400",
+                 {{1, 200}, {1, -200}, {0, 0}},
+                 {{"0.000000", "0.000000", kReal}, {"-0.000000", "0.000000", kReal}}},
+        // x^2 - 1E-200 x (0 and 1E-200) and 1E200 x^3 - 1E-200 x^2 (0 twice and 1E-400): positive
+        SignCase{"RealRootTenToTheMinus400",
+                 {{1, 200}, {-1, -200}, {0, 0}, {0, 0}},
+                 {{"0.000000", "0.000000", kReal},
+                  {"0.000000", "0.000000", kReal},
+                  {"0.000000", "0.000000", kReal}}},
+        // 1E300 x^2 + 2E-300 x + 1E-300: -1E-600 +- 1E-300 i, a real part below the range
+        SignCase{"PairWithRealPartMinusTenToTheMinus600",
+                 {{1, 300}, {2, -300}, {1, -300}},
+                 {{"-0.000000", "0.000000", kReal}, {"-0.000000", "-0.000000", kReal}}},
         // (x^2 + 1)(x^2 - 2E-300 x + 1): +-i, and 1E-300 +- i (a tiny positive real part)
         SignCase{"PairsWithRealPartsZeroAndTenToTheMinus300",
                  {{1, 0}, {-2, -300}, {2, 0}, {-2, -300}, {1, 0}},

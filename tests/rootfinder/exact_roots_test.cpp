@@ -286,7 +286,8 @@ TEST(Ties, ARootOnAMidpointRoundsToEven) {
 
 // Each root within a few units of its last place, by the Newton correction P(z) / P'(z) taken in
 // long double, whose range holds every term. A root below the double range is 0 or a subnormal,
-// off by up to half the smallest one.
+// off by up to the smallest one (a part that is not 0 keeps its sign as the smallest double of
+// that sign).
 void expectRootsFit(const ExactRootArray& roots, const std::vector<long double>& value, int degree,
                     const std::string& what) {
   for (int i = 0; i < degree; ++i) {
@@ -297,7 +298,7 @@ void expectRootsFit(const ExactRootArray& roots, const std::vector<long double>&
       derivative = derivative * z + p;
       p = p * z + value[k];
     }
-    const long double allowed = 1E-14L * std::abs(z) + 0x1p-1075L;
+    const long double allowed = 1E-14L * std::abs(z) + 0x1p-1074L;
     EXPECT_LE(std::abs(p / derivative), allowed) << what << " root " << i;
   }
 }

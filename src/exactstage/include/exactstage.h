@@ -29,8 +29,8 @@ struct ExactStageRoot {
 
 // The roots of sum coefficients[k] x^k, k = 0..degree (coefficients[degree] != 0), each as often
 // as its multiplicity: the complex pairs by descending real part (positive imaginary part first,
-// its conjugate next), then the real roots in descending order. Returns the number written
-// (degree), or -1 without any root when one surely lies beyond the double range.
+// its conjugate next), then the real roots in descending order. Returns the number written:
+// degree. A part beyond the double range is an infinity of its sign.
 int wurzelixExactRoots(const ExactStageCoefficient* coefficients, int degree, ExactStageRoot* roots);
 
 // The version of this interface the stage was built for; the program refuses any other.
