@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;
-
 struct StoredCase {
   const char* name;
   std::vector<ExactNumber> lowestFirst;

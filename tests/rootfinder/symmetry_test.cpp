@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;
-
 // Fewer polynomials under the sanitizers, whose build runs the suite again at a tenth of the speed.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kPolynomials = 30;
