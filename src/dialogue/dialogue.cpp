@@ -1,3 +1,5 @@
+// One pass of the dialogue after the frame: the polynomial dialog (degree and coefficients), the
+// echo of the polynomial, the root table with its classification column and the hints.
 #include "pass.h"
 
 #include <string>

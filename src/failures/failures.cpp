@@ -1,3 +1,5 @@
+// The run-time errors: their German texts, raising them, and the report line with its address,
+// built in room of its own so that a report gets out with no memory left.
 #include "failures.h"
 
 #include <unistd.h>
