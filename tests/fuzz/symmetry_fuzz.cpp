@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double kEpsilon = 1E-9;
-
 // The bytes as 64-bit numbers: two bytes and a counter through splitmix64, cycling.
 struct ByteNumbers {
   const std::uint8_t* data;
