@@ -118,22 +118,13 @@ bool pelletHolds(const LocalPolynomial& g, slong n, slong k, slong s) {
 // with a clear gap to the next radius, radii from just above the k-th one are tried. False where
 // no vertex passes.
 bool fewestRootsDisc(const LocalPolynomial& g, slong n, slong& count, slong& logRadius) {
-  std::vector<slong> index;
-  std::vector<double> height;
+  NewtonPolygon polygon;
   for (slong j = 0; j <= n; ++j) {
     const double point = log2Size(g, j);
-    if (!std::isfinite(point)) continue;
-    while (index.size() >= 2) {
-      const std::size_t last = index.size() - 1;
-      const double cross = static_cast<double>(index[last] - index[last - 1]) * (point - height[last - 1]) -
-                           (height[last] - height[last - 1]) * static_cast<double>(j - index[last - 1]);
-      if (cross < 0) break;
-      index.pop_back();
-      height.pop_back();
-    }
-    index.push_back(j);
-    height.push_back(point);
+    if (std::isfinite(point)) addPoint(polygon, j, point);
   }
+  const std::vector<slong>& index = polygon.index;
+  const std::vector<double>& height = polygon.height;
   const auto radius = [&](std::size_t edge) {  // log2 of the radius of edge (edge, edge + 1)
     return (height[edge] - height[edge + 1]) / static_cast<double>(index[edge + 1] - index[edge]);
   };

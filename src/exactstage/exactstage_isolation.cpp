@@ -111,32 +111,37 @@ bool rootOfBall(acb_srcptr z, const fmpz_poly_t h, slong precision, DistinctRoot
 
 }  // namespace
 
+void addPoint(NewtonPolygon& polygon, slong k, double y) {
+  std::vector<slong>& index = polygon.index;
+  std::vector<double>& height = polygon.height;
+  while (index.size() >= 2) {
+    const std::size_t last = index.size() - 1;
+    const double cross = static_cast<double>(index[last] - index[last - 1]) * (y - height[last - 1]) -
+                         (height[last] - height[last - 1]) * static_cast<double>(k - index[last - 1]);
+    if (cross < 0) break;
+    index.pop_back();
+    height.pop_back();
+  }
+  index.push_back(k);
+  height.push_back(y);
+}
+
 // For each edge (i, j) of the upper convex hull of the points (k, log2 |a_k|), j - i points on the
 // circle of radius (|a_i| / |a_j|)^(1 / (j - i)). Roots spread over hundreds of orders of magnitude
 // start near their own size; from points on one circle the iteration would take minutes to reach
 // them.
 void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt) {
   const slong n = fmpz_poly_degree(h);
-  std::vector<slong> index;
-  std::vector<double> height;
+  NewtonPolygon polygon;
   for (slong k = 0; k <= n; ++k) {
     const fmpz* c = h->coeffs + k;
     if (fmpz_is_zero(c)) continue;
     slong exponent = 0;
     const double mantissa = fmpz_get_d_2exp(&exponent, c);
-    const double point = std::log2(std::fabs(mantissa)) + static_cast<double>(exponent);
-    // Upper hull: drop the last point while it lies on or below the line to the new one.
-    while (index.size() >= 2) {
-      const std::size_t last = index.size() - 1;
-      const double cross = static_cast<double>(index[last] - index[last - 1]) * (point - height[last - 1]) -
-                           (height[last] - height[last - 1]) * static_cast<double>(k - index[last - 1]);
-      if (cross < 0) break;
-      index.pop_back();
-      height.pop_back();
-    }
-    index.push_back(k);
-    height.push_back(point);
+    addPoint(polygon, k, std::log2(std::fabs(mantissa)) + static_cast<double>(exponent));
   }
+  const std::vector<slong>& index = polygon.index;
+  const std::vector<double>& height = polygon.height;
   slong placed = 0;
   for (std::size_t e = 0; e + 1 < index.size(); ++e) {
     const slong count = index[e + 1] - index[e];

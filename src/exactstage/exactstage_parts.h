@@ -81,6 +81,17 @@ bool partOf(const arb_t part, bool last, slong precision, double& out, bool real
 
 // ---- Isolating the roots of a factor (exactstage_isolation.cpp) ----
 
+// The upper convex hull of the points (k, log2 |a_k|) of a Newton polygon, its vertices by rising
+// k: `index` the k, `height` the log2 |a_k|.
+struct NewtonPolygon {
+  std::vector<slong> index;
+  std::vector<double> height;
+};
+
+// The point (k, y) added, k above every point so far: the last vertex dropped while it lies on or
+// below the line to the new point.
+void addPoint(NewtonPolygon& polygon, slong k, double y);
+
 // Starting points for the roots of h (h(0) != 0) on the circles its Newton polygon gives, turned
 // by `attempt`.
 void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt);
