@@ -54,24 +54,11 @@ void scaledPolynomial(fmpz_poly_t out, const ExactStageCoefficient* coefficients
   }
 }
 
-}  // namespace
-
-}  // namespace exactstage
-
 // The builds of the tests count the regions of the last call that the budget left open, so that
 // a test can tell a proven row from one shown at the end of the budget.
 #ifdef WURZELIX_STAGE_CERTIFIED
-namespace {
 int openRegions = 0;
-}  // namespace
-extern "C" __attribute__((visibility("default"))) int wurzelixExactStageOpenRegions() { return openRegions; }
-#endif
 
-namespace exactstage {
-
-namespace {
-
-#ifdef WURZELIX_STAGE_CERTIFIED
 void countOpenRegions(const std::vector<DistinctRoot>& found) {
   for (const DistinctRoot& root : found) openRegions += root.budgetEnd ? 1 : 0;
 }
@@ -177,11 +164,17 @@ std::vector<DistinctRoot> distinctRoots(const fmpz_poly_t polynomial) {
 
 }  // namespace exactstage
 
+#ifdef WURZELIX_STAGE_CERTIFIED
+extern "C" __attribute__((visibility("default"))) int wurzelixExactStageOpenRegions() {
+  return exactstage::openRegions;
+}
+#endif
+
 extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(
     const ExactStageCoefficient* coefficients, int degree, ExactStageRoot* roots) {
   using exactstage::DistinctRoot;
 #ifdef WURZELIX_STAGE_CERTIFIED
-  openRegions = 0;
+  exactstage::openRegions = 0;
 #endif
   std::vector<DistinctRoot> distinct;
   {
