@@ -19,8 +19,8 @@ struct ExactStageCoefficient {
 
 // One root: its real and imaginary part, each the double nearest to it (ties to even), or an
 // infinity for a part beyond the double range; where the stage's budget ends first, a point of a
-// certified region that holds the root (see exactstage.cpp). A real root has imaginary part +0 and
-// real = 1.
+// certified region that holds the root (see exactstage_entry.cpp). A real root has imaginary
+// part +0 and real = 1.
 struct ExactStageRoot {
   double re;
   double im;

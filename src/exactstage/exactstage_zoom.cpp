@@ -1,0 +1,275 @@
+// The zoom into roots the precision does not part: from approximations of the roots, discs proven
+// on the polynomial moved exactly near them (exactstage_discs.cpp), shrunk in those coordinates,
+// a cluster's disc split into discs of its members.
+#include <acb.h>
+#include <acb_poly.h>
+#include <arb_fmpz_poly.h>
+#include <flint/fmpz_poly.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "exactstage_discs.h"
+#include "exactstage_parts.h"
+
+namespace exactstage {
+
+namespace {
+
+// For the approximations `points` of the roots of h (n of them): boxes of half-side n |W_i|
+// about them, W_i = h(z_i) / (lead prod_{j != i} (z_i - z_j)) the Weierstrass correction. The
+// discs of those radii hold every root, each connected component of their union as many as it
+// has discs (Braess and Hadeler; Carstensen); the boxes, which hold the discs, then do the same
+// for each component of theirs, a union of whole components of discs.
+void weierstrassBoxes(acb_ptr boxes, acb_srcptr points, const fmpz_poly_t h, slong precision) {
+  const slong n = fmpz_poly_degree(h);
+  const AcbVector z(n);
+  for (slong i = 0; i < n; ++i) acb_get_mid(z + i, points + i);
+  Acb value, product, difference;
+  Mag radius;
+  for (slong i = 0; i < n; ++i) {
+    arb_fmpz_poly_evaluate_acb(value, h, z + i, precision);
+    acb_set_fmpz(product, h->coeffs + n);
+    for (slong j = 0; j < n; ++j) {
+      if (j == i) continue;
+      acb_sub(difference, z + i, z + j, precision);
+      acb_mul(product, product, difference, precision);
+    }
+    acb_div(value, value, product, precision);  // a product holding 0 gives an infinite radius
+    acb_get_mag(radius, value);
+    mag_mul_ui(radius, radius, static_cast<ulong>(n));
+    acb_set(boxes + i, z + i);
+    mag_set(arb_radref(acb_realref(boxes + i)), radius);
+    mag_set(arb_radref(acb_imagref(boxes + i)), radius);
+  }
+}
+
+// The disc made smaller: its centre moved to the root of G^(k-1) near it (a single root's: G's),
+// at kIsolationCap bits in G's coordinates (128 for a single root, which converges fast), while
+// the disc about the new centre holds the same roots and shrinks. Bounded by kZoomSteps.
+void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWhenPinned) {
+  const slong n = fmpz_poly_degree(h);
+  const bool real = onAxis(disc);
+  Acb next;
+  for (int step = 0; step < kZoomSteps; ++step) {
+    if (stopWhenPinned && disc.count == 1 && discPinned(disc)) break;
+    const slong precision = disc.count == 1 ? 128 << step : kIsolationCap;
+    if (!localNewtonPoint(next, g, n, disc.count - 1, disc.centre, disc.logRadius, precision)) break;
+    if (real) arb_zero(acb_imagref(next));
+    Disc smaller;
+    LocalPolynomial moved;
+    if (!discAt(smaller, moved, h, next) || smaller.count != disc.count ||
+        smaller.logRadius >= disc.logRadius || !discInside(smaller, disc)) {
+      break;
+    }
+    disc = smaller;
+    fmpz_poly_swap(g.re, moved.re);
+    fmpz_poly_swap(g.im, moved.im);
+    g.exponent = moved.exponent;
+  }
+}
+
+// G's part of degree k, u scaled by 2^s to size 1, at kStartPrecision: false where it is not of
+// degree k.
+bool scaledClusterPart(acb_poly_t part, const LocalPolynomial& g, slong k, slong s) {
+  localBalls(part, g, k, kStartPrecision);
+  acb_poly_truncate(part, k + 1);
+  for (slong j = 0; j < part->length; ++j) {
+    acb_mul_2exp_si(part->coeffs + j, part->coeffs + j, j * s);
+    acb_get_mid(part->coeffs + j, part->coeffs + j);
+  }
+  return part->length == k + 1;
+}
+
+// The k roots of the scaled part into v. Arb's bounded iteration stops once its balls are apart,
+// their centres still some way off: more Durand-Kerner steps take them to their roots (all at
+// once; Newton's steps from a point near the centre of a cluster jump away), so that a real one
+// lies on the axis.
+void scaledClusterRoots(acb_ptr v, const acb_poly_t part, slong k) {
+  _acb_poly_find_roots(v, part->coeffs, nullptr, k + 1, 0, kStartPrecision);
+  for (slong step = 0; step < kStepsPerPrecision(k); ++step) {
+    _acb_poly_refine_roots_durand_kerner(v, part->coeffs, k + 1, 2 * kStartPrecision);
+  }
+}
+
+// The members of a cluster disc each in a disc of its own: the roots v of G's part of degree k,
+// scaled to size 1 (Arb's bounded iteration), each a centre for a disc of one root. Real
+// approximations of a disc on the axis are taken on the axis; of a conjugate pair only the upper
+// root. False unless k roots are accounted for by discs apart from each other.
+bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly_t h,
+                  std::vector<Disc>& members) {
+  const slong k = cluster.count;
+  const bool real = onAxis(cluster);
+  AcbPoly part;
+  bool ok = scaledClusterPart(part, g, k, cluster.logRadius - g.exponent);
+  const AcbVector v(k);
+  if (ok) scaledClusterRoots(v, part, k);
+  Acb point;
+  slong accounted = 0;
+  members.clear();
+  for (slong j = 0; j < k && ok; ++j) {
+    acb_get_mid(point, v + j);
+    const bool onTheAxis = real && arf_cmpabs_2exp_si(arb_midref(acb_imagref(point)), -32) < 0;
+    if (onTheAxis) arb_zero(acb_imagref(point));
+    if (real && !onTheAxis && arf_sgn(arb_midref(acb_imagref(point))) < 0) continue;  // conjugate
+    acb_mul_2exp_si(point, point, cluster.logRadius);
+    acb_add(point, point, cluster.centre, 4 * kPrecisionCap);
+    acb_get_mid(point, point);
+    roundedCentre(point, point, cluster.logRadius - 64, 64);
+    if (onTheAxis) arb_zero(acb_imagref(point));
+    Disc member;
+    LocalPolynomial moved;
+    ok = discAt(member, moved, h, point) && member.count == 1 && discInside(member, cluster) &&
+         (onAxis(member) || !meetsAxis(member));
+    for (const Disc& other : members) ok = ok && !discsMeet(member, other);
+    if (!ok) break;
+    shrinkDisc(member, moved, h, true);
+    // On the axis a member above it stands for its conjugate in the same cluster too; off the
+    // axis the conjugates lie in the cluster's mirror image.
+    accounted += onAxis(member) || !real ? 1 : 2;
+    members.push_back(member);
+  }
+  return ok && accounted == k;
+}
+
+// Discs for the roots near `point`, one root each: the disc of the fewest roots about it (on the
+// axis when `real`), shrunk; a cluster's members split into discs of their own once its shrinking
+// parts them. False where the budget does not part them.
+bool zoomedDiscs(const fmpz_poly_t h, const acb_t point, slong logRadius, bool real,
+                 std::vector<Disc>& discs) {
+  discs.clear();
+  Disc disc;
+  LocalPolynomial g;
+  bool found = false;
+  {
+    Acb centre;
+    roundedCentre(centre, point, logRadius, 64);
+    if (real) arb_zero(acb_imagref(centre));
+    found = discAt(disc, g, h, centre);
+  }
+  if (!found) return false;
+  if (!onAxis(disc) && arf_sgn(arb_midref(acb_imagref(disc.centre))) < 0) return false;  // the mirror's
+  if (!onAxis(disc) && meetsAxis(disc)) return false;
+  shrinkDisc(disc, g, h, true);
+  if (disc.count == 1) {
+    discs.push_back(disc);
+    return true;
+  }
+  return splitCluster(disc, g, h, discs);
+}
+
+// The order in which the approximations are taken: the smallest Weierstrass box for its size
+// first (an exact box of radius 0 before all, one of no finite radius last).
+std::vector<std::pair<double, slong>> boxOrder(acb_srcptr boxes, slong n) {
+  std::vector<std::pair<double, slong>> order;
+  for (slong i = 0; i < n; ++i) {
+    const mag_srcptr radius = arb_radref(acb_realref(boxes + i));
+    double key = HUGE_VAL;
+    if (mag_is_finite(radius) && !mag_is_zero(radius)) {
+      Arb size;
+      acb_abs(size, boxes + i, 64);
+      const double top =
+          arf_is_zero(arb_midref(size)) ? 0.0 : static_cast<double>(arf_abs_bound_lt_2exp_si(arb_midref(size)));
+      key = mag_get_d_log2_approx(radius) - top;  // the box's size relative to the point's
+    } else if (mag_is_zero(radius)) {
+      key = -HUGE_VAL;
+    }
+    order.emplace_back(key, i);
+  }
+  std::sort(order.begin(), order.end());
+  return order;
+}
+
+// Whether `point`'s midpoint lies in the box of a disc taken or in its mirror image.
+bool insideTaken(acb_srcptr point, const std::vector<Disc>& taken) {
+  Acb box, mirror, middle;
+  acb_get_mid(middle, point);
+  bool inside = false;
+  for (const Disc& d : taken) {
+    discBox(box, d);
+    acb_conj(mirror, box);
+    inside = inside || acb_contains(box, middle) || acb_contains(mirror, middle);
+  }
+  return inside;
+}
+
+}  // namespace
+
+// Each point, the best first (boxOrder) and none inside a disc already taken, gives the discs of
+// the roots near it; discs that meet one taken (or its mirror image) are left.
+bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vector<Disc>& taken) {
+  const slong n = fmpz_poly_degree(h);
+  taken.clear();
+  const AcbVector boxes(n);
+  weierstrassBoxes(boxes, points, h, precision);
+  slong accounted = 0;
+  std::vector<Disc> near;
+  for (const auto& [key, i] : boxOrder(boxes, n)) {
+    if (accounted == n) break;
+    if (insideTaken(points + i, taken)) continue;
+    const mag_srcptr radius = arb_radref(acb_realref(boxes + i));
+    const slong logRadius = mag_is_zero(radius) ? -precision : static_cast<slong>(mag_get_d_log2_approx(radius));
+    const bool real = arb_contains_zero(acb_imagref(boxes + i)) != 0;
+    if (!zoomedDiscs(h, points + i, logRadius, real, near)) continue;
+    bool apart = true;
+    for (const Disc& d : near) {
+      for (const Disc& t : taken) apart = apart && !discsMeet(d, t);
+    }
+    if (!apart) continue;
+    for (const Disc& d : near) {
+      accounted += onAxis(d) ? d.count : 2 * d.count;
+      taken.push_back(d);
+    }
+  }
+  return accounted == n;
+}
+
+// A disc on the axis holds a real root (its conjugate lies in the same disc, which holds one
+// root), one off the axis the upper root of a pair (the conjugate in the mirror image); each part
+// as its points show it, or at the end of the budget the nearest double of the disc's centre.
+void rootsOfDiscs(const std::vector<Disc>& discs, slong multiplicity, std::vector<DistinctRoot>& found) {
+  found.clear();
+  Acb box;
+  for (const Disc& d : discs) {
+    discBox(box, d);
+    const bool axis = onAxis(d);
+    if (axis) arb_zero(acb_imagref(box));
+    DistinctRoot root{0.0, 0.0, axis, multiplicity};
+    bool open = false;
+    partOf(acb_realref(box), true, kPrecisionCap, root.re, true, &open);
+    if (!axis) partOf(acb_imagref(box), true, kPrecisionCap, root.im, false, &open);
+    setRegion(root, box, static_cast<slong>(found.size()), 1, axis, open);
+    found.push_back(root);
+  }
+}
+
+// A disc about the ball's centre proven to hold one root and lying in the ball (or holding it),
+// shrunk in exact local coordinates.
+bool zoomedRootBox(const fmpz_poly_t h, acb_srcptr ball, bool real, acb_t box) {
+  Disc disc;
+  LocalPolynomial g;
+  bool found = false;
+  {
+    Acb centre;
+    const mag_srcptr radius = arb_radref(acb_realref(ball));
+    const slong logRadius = mag_is_zero(radius) ? -kPrecisionCap : static_cast<slong>(mag_get_d_log2_approx(radius));
+    roundedCentre(centre, ball, logRadius, 64);
+    if (real) arb_zero(acb_imagref(centre));
+    found = discAt(disc, g, h, centre) && disc.count == 1;
+  }
+  if (found) {
+    Acb discBoxValue;
+    discBox(discBoxValue, disc);
+    found = acb_contains(ball, discBoxValue) || acb_contains(discBoxValue, ball);
+    if (found) {
+      shrinkDisc(disc, g, h, true);
+      discBox(box, disc);
+      if (real) arb_zero(acb_imagref(box));
+    }
+  }
+  return found;
+}
+
+}  // namespace exactstage
