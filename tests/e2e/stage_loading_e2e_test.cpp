@@ -543,6 +543,18 @@ TEST(OutOfMemory, EveryStatus7InAPipeComesWithItsReport) {
 #endif
 }
 
+// After the key that ends the report of error 7: the terminal as it was, and the report's line
+// written after it was given back.
+void expectGivenBackWithTheReportLine(const VtermSession& session) {
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(session.terminalModeChanges(), "");
+  const std::string& out = session.output();
+  const auto leave = out.rfind("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+}
+
 // On a terminal, a limit set after the first frame, at the address space the program has then and
 // a little more: the pass that needs memory ends with the report of error 7 and the key prompt on
 // the screen, the terminal given back, and the report's line after it.
@@ -564,13 +576,7 @@ TEST(OutOfMemory, ALimitSetAfterTheFirstFrameEndsWithTheReportOnATerminal) {
     ASSERT_TRUE(session.waitForText(kKeyPrompt)) << extra << " KiB more:\n" << session.screenText();
     EXPECT_NE(session.screenText().find(kOutOfMemory), std::string::npos) << session.screenText();
     EXPECT_EQ(session.typeUntilExit(" "), 7);
-    EXPECT_FALSE(session.altScreen());
-    EXPECT_TRUE(session.cursorVisible());
-    EXPECT_EQ(session.terminalModeChanges(), "");
-    const std::string& out = session.output();
-    const auto leave = out.rfind("\x1b[?1049l");
-    ASSERT_NE(leave, std::string::npos);
-    EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+    expectGivenBackWithTheReportLine(session);
   }
 #endif
 }
@@ -616,13 +622,7 @@ TEST(OutOfMemory, TheEndNeedsNoMemoryOnATerminal) {
     ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
     EXPECT_NE(session.screenText().find(kOutOfMemory), std::string::npos) << session.screenText();
     EXPECT_EQ(session.typeUntilExit("\x1b[A"), 7);
-    EXPECT_FALSE(session.altScreen());
-    EXPECT_TRUE(session.cursorVisible());
-    EXPECT_EQ(session.terminalModeChanges(), "");
-    const std::string& out = session.output();
-    const auto leave = out.rfind("\x1b[?1049l");
-    ASSERT_NE(leave, std::string::npos);
-    EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
+    expectGivenBackWithTheReportLine(session);
   }
 #endif
 }
