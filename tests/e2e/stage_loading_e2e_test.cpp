@@ -543,6 +543,8 @@ TEST(OutOfMemory, EveryStatus7InAPipeComesWithItsReport) {
 #endif
 }
 
+namespace {
+
 // After the key that ends the report of error 7: the terminal as it was, and the report's line
 // written after it was given back.
 void expectGivenBackWithTheReportLine(const VtermSession& session) {
@@ -554,6 +556,8 @@ void expectGivenBackWithTheReportLine(const VtermSession& session) {
   ASSERT_NE(leave, std::string::npos);
   EXPECT_NE(out.find("wurzelix: " + kOutOfMemory, leave), std::string::npos) << out.substr(leave);
 }
+
+}  // namespace
 
 // On a terminal, a limit set after the first frame, at the address space the program has then and
 // a little more: the pass that needs memory ends with the report of error 7 and the key prompt on
