@@ -547,7 +547,7 @@ namespace {
 
 // After the key that ends the report of error 7: the terminal as it was, and the report's line
 // written after it was given back.
-void expectGivenBackWithTheReportLine(const VtermSession& session) {
+[[maybe_unused]] void expectGivenBackWithTheReportLine(const VtermSession& session) {  // unused in the sanitizer build
   EXPECT_FALSE(session.altScreen());
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_EQ(session.terminalModeChanges(), "");
