@@ -546,8 +546,8 @@ TEST(OutOfMemory, EveryStatus7InAPipeComesWithItsReport) {
 namespace {
 
 // After the key that ends the report of error 7: the terminal as it was, and the report's line
-// written after it was given back.
-[[maybe_unused]] void expectGivenBackWithTheReportLine(const VtermSession& session) {  // unused in the sanitizer build
+// written after it was given back. The sanitizer build skips the tests that use it.
+[[maybe_unused]] void expectGivenBackWithTheReportLine(const VtermSession& session) {
   EXPECT_FALSE(session.altScreen());
   EXPECT_TRUE(session.cursorVisible());
   EXPECT_EQ(session.terminalModeChanges(), "");
