@@ -6,6 +6,11 @@ include(GNUInstallDirs)
 # Fixed rather than CMAKE_INSTALL_LIBDIR: the program looks for it there, and the stage is private.
 set(WURZELIX_INSTALL_STAGE_DIR lib/wurzelix)
 
+# The program trusts its stage only in folders no one else can write: the folders the install makes
+# are 755 whatever the umask (002 would leave them group-writable, and the stage refused).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # bin, one level below the prefix: the program finds the stage at ../lib/wurzelix from there.
 install(TARGETS wurzelix RUNTIME DESTINATION bin)
 install(TARGETS wurzelix-exact LIBRARY DESTINATION ${WURZELIX_INSTALL_STAGE_DIR})

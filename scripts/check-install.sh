@@ -57,7 +57,10 @@ installed=(usr/bin/wurzelix usr/lib/wurzelix/libwurzelix-exact.so usr/share/man/
 ## make install DESTDIR=... PREFIX=/usr
 dest=$scratch/dest
 mkdir "$dest"
-"$make" -s install DESTDIR="$dest" PREFIX=/usr >/dev/null
+# Under the umask of many users' sessions (002): neither the build nor the install may leave a
+# folder on the stage's way writable by the group, or the program refuses its own stage.
+(umask 002 && "$make" -s install DESTDIR="$dest" PREFIX=/usr >/dev/null)
+expect_triple_root "build tree, built under umask 002" build/release/bin/wurzelix
 expect_files "$dest" "${installed[@]}"
 # The program opens its stage by full path: nothing installed needs a run path, and none may read
 # the working directory.
