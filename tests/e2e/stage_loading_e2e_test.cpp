@@ -262,6 +262,23 @@ TEST_P(RefusedStage, EndsAfterTheFirstScreenOnATerminal) {
   EXPECT_LT(afterRestore.find(kIllegalCall), line) << "the report first, then the line naming the file";
 }
 
+// Keys typed before the start are the user's typing, not an answer to the key prompt: with the
+// stage missing, a polynomial typed while the program starts leaves the report and the key prompt
+// standing until a key comes after them.
+TEST(RefusedStageTypedAhead, KeysTypedBeforeTheStartDoNotEndTheKeyPrompt) {
+  InstalledCopy copy;  // no stage beside the program
+  SessionOptions options;
+  options.command = {"/bin/sh", "-c", "read -r go && exec \"$0\"", copy.program.string()};
+  VtermSession session(options);
+  session.type("go\r2\r1\r-3\r2\r");
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+  EXPECT_TRUE(showsEmptyDegreeField(session.screenText())) << session.screenText();
+  ASSERT_TRUE(session.waitForKeyWait());
+  EXPECT_FALSE(session.exited()) << "the keys typed ahead ended the key prompt";
+  EXPECT_EQ(session.typeUntilExit(" "), 5);
+  EXPECT_EQ(session.terminalModeChanges(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stages, RefusedStage, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& refused) { return std::string(refused.param.name); });
 
