@@ -31,8 +31,9 @@ for extra in "$@"; do
     deb) # CPack's package: dpkg-shlibdeps names the run-time packages, file finds what it reads
       command -v dpkg-shlibdeps >/dev/null || want+=(dpkg-dev)
       command -v file >/dev/null || want+=(file) ;;
-    man)
-      command -v man >/dev/null || want+=(man-db) ;;
+    man) # man shows the page; mandoc's lint checks it
+      command -v man >/dev/null || want+=(man-db)
+      command -v mandoc >/dev/null || want+=(mandoc) ;;
     lintian) # the check of the package as a distribution checks it
       command -v lintian >/dev/null || want+=(lintian) ;;
     valgrind)

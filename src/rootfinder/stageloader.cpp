@@ -2,7 +2,7 @@
 // program's own file, never from LD_LIBRARY_PATH, a run path or the working directory. The file is
 // opened once, through folders opened one by one below the one it shares with the program, and
 // everything is checked through those descriptors: the owner and the write permissions of the file
-// and its folders, a regular file whose headers fit in it (a FIFO cannot hang the program, a
+// and its folders (no one may write them who could not also change the program itself), a regular file whose headers fit in it (a FIFO cannot hang the program, a
 // truncated copy cannot fault when a page past its end is touched). The loader then maps that same
 // open file, so that nothing renamed in between is loaded instead.
 #include <dlfcn.h>
@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -129,23 +130,49 @@ struct Descriptor {
   }
 };
 
-// Why a file or folder the program is to trust may have been written by someone else, as sshd and
-// sudo judge it: owned by neither root nor the user running the program, or writable by its group
-// or by others (a folder only where its sticky bit does not keep them from renaming and removing
-// what others own; what lies in it is checked for its own owner). Empty when it can be trusted.
-std::string untrusted(const struct stat& status) {
+// Who besides root and the user running the program may write a file or folder: its owner when that
+// is someone else, its group when it may write it, everyone when others may. A folder whose sticky
+// bit keeps them from renaming and removing what others own counts for its owner alone (what lies in
+// it is checked for its own owner).
+struct Writers {
+  bool everyone = false;
+  std::vector<gid_t> groups;
+  std::vector<uid_t> owners;
+};
+
+template <typename Id>
+bool holds(const std::vector<Id>& ids, Id id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+void addWriters(Writers& writers, const struct stat& status) {
   const uid_t user = geteuid();
-  if (status.st_uid != 0 && status.st_uid != user) {
+  if (status.st_uid != 0 && status.st_uid != user && !holds(writers.owners, status.st_uid)) {
+    writers.owners.push_back(status.st_uid);
+  }
+  if (S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0) return;
+  if ((status.st_mode & S_IWGRP) != 0 && !holds(writers.groups, status.st_gid)) writers.groups.push_back(status.st_gid);
+  if ((status.st_mode & S_IWOTH) != 0) writers.everyone = true;
+}
+
+// Why a file or folder of the stage's may have been written by someone who could not also have
+// changed the program itself (`program`: who may write its file and its own folders), as sshd and
+// sudo judge a file they are to trust, widened by what trusting the program already grants: refusing
+// the stage to one who may replace the program protects nothing. Empty when it can be trusted.
+std::string untrusted(const struct stat& status, const Writers& program) {
+  if (program.everyone) return {};
+  Writers own;
+  addWriters(own, status);
+  if (!own.owners.empty() && !holds(program.owners, own.owners.front())) {
     return "owned by uid " + std::to_string(status.st_uid) + ", neither root nor the user running the program (uid " +
-           std::to_string(user) + ")";
+           std::to_string(geteuid()) + "), nor the owner of the program or of one of its folders";
   }
-  const bool othersWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  if (S_ISDIR(status.st_mode)) {
-    if (othersWrite && (status.st_mode & S_ISVTX) == 0) return "a folder writable by its group or others";
-  } else if (othersWrite) {
-    return "writable by its group or others";
-  }
-  return {};
+  const bool otherGroup = !own.groups.empty() && !holds(program.groups, own.groups.front());
+  if (!own.everyone && !otherGroup) return {};
+  const std::string what = S_ISDIR(status.st_mode) ? "a folder writable by its group or others"
+                                                   : "writable by its group or others";
+  const std::string who = own.everyone ? "by every user" : "by group " + std::to_string(status.st_gid);
+  return what + " (" + who + "), though the program and its folders are not";
 }
 
 // The folder both paths lie in, the longer of the two being `file`'s own folder at most.
@@ -159,6 +186,23 @@ std::filesystem::path sharedFolder(const std::filesystem::path& file, const std:
   return shared;
 }
 
+// Who may write the program itself: its file (the one the kernel started) and its folders below the
+// one it shares with the stage. What cannot be looked at widens nothing.
+Writers programWriters(const std::filesystem::path& program, const std::filesystem::path& shared) {
+  Writers writers;
+  struct stat status {};
+  if (stat("/proc/self/exe", &status) == 0) addWriters(writers, status);
+  Descriptor current(open(shared.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (const auto& name : program.parent_path().lexically_relative(shared)) {
+    if (current.fd < 0) break;
+    if (name.empty() || name == ".") continue;
+    Descriptor next(openat(current.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.fd >= 0 && fstat(next.fd, &status) == 0) addWriters(writers, status);
+    current = std::move(next);
+  }
+  return writers;
+}
+
 // Opens the stage without waiting (a FIFO would wait for a writer) and without following a link:
 // first the folder it shares with the program, then each folder below it by name within the one
 // above, then the file within its own folder, each checked for its owner and permissions. Refuses
@@ -170,12 +214,13 @@ Descriptor openCheckedStage(const std::string& file, const std::string& program)
     const int error = errno;
     refuse(what, std::strerror(error), error == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
   };
+  const Writers programSide = programWriters(program, folder);
   Descriptor current(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (current.fd < 0) refuseErrno(folder.string());
-  const auto check = [](const Descriptor& opened, const std::string& what) {
+  const auto check = [&programSide](const Descriptor& opened, const std::string& what) {
     struct stat status {};
     if (fstat(opened.fd, &status) != 0) refuse(what, std::strerror(errno));
-    if (const std::string reason = untrusted(status); !reason.empty()) refuse(what, reason);
+    if (const std::string reason = untrusted(status, programSide); !reason.empty()) refuse(what, reason);
     return status;
   };
   check(current, folder.string());
@@ -196,7 +241,7 @@ Descriptor openCheckedStage(const std::string& file, const std::string& program)
   struct stat status {};
   if (fstat(stage.fd, &status) != 0) refuse(file, std::strerror(errno));
   if (!S_ISREG(status.st_mode)) refuse(file, S_ISDIR(status.st_mode) ? "a directory, not a library" : "not a regular file");
-  if (const std::string reason = untrusted(status); !reason.empty()) refuse(file, reason);
+  if (const std::string reason = untrusted(status, programSide); !reason.empty()) refuse(file, reason);
   if (const std::string reason = shortfall(stage.fd, static_cast<std::uint64_t>(status.st_size)); !reason.empty()) {
     refuse(file, reason);
   }
@@ -236,6 +281,19 @@ ExactRootsFunction openStage(const std::string& file, const std::string& program
   const Descriptor stage = openCheckedStage(file, program);
   // The open file itself, not its name again. RTLD_LOCAL keeps FLINT's symbols to the stage.
   const std::string name = "/proc/self/fd/" + std::to_string(stage.fd);
+  // Where /proc is not mounted (or is not the kernel's) the name leads nowhere, or elsewhere: say
+  // so, rather than the loader's word that the stage cannot be opened.
+  struct stat opened {};
+  struct stat named {};
+  if (fstat(stage.fd, &opened) != 0) refuse(file, std::strerror(errno));
+  if (stat(name.c_str(), &named) != 0) {
+    const int error = errno;
+    refuse(file, name + ": " + std::strerror(error) + " (the stage is loaded through /proc, which cannot be used here)",
+           error == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
+  }
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+    refuse(file, name + ": not the file opened (the stage is loaded through /proc, which is not the system's here)");
+  }
   void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const std::string reason = loaderReason(name);

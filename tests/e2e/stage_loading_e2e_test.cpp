@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,7 +340,8 @@ TEST(StageOutOfMemory, EndsWithError7InAPipe) {
 
 // Who may have written the stage: the file and every folder from it up to the one it shares with
 // the program must be owned by root or the user running the program and writable by no one else,
-// but for a folder whose sticky bit keeps others from renaming what they do not own. Another user
+// but for a folder whose sticky bit keeps others from renaming what they do not own, and but for
+// those who may change the program itself (its file, its folders below the shared one) anyway. Another user
 // is made by chown, which needs root (as the tests run in CI); without it those cases are skipped.
 constexpr uid_t kOtherUser = 12345;
 
@@ -353,6 +355,14 @@ struct TrustCase {
 };
 
 bool giveAway(const fs::path& path) { return chown(path.c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0; }
+
+// The folders `below` the copy's root ("" the root itself) given `mode`.
+bool openAlike(const InstalledCopy& copy, std::initializer_list<const char*> below, mode_t mode) {
+  for (const char* folder : below) {
+    if (chmod((copy.root / folder).c_str(), mode) != 0) return false;
+  }
+  return true;
+}
 
 void PrintTo(const TrustCase& trust, std::ostream* out) { *out << trust.name; }
 
@@ -394,6 +404,44 @@ const TrustCase kTrustCases[] = {
      [](const InstalledCopy& c) { return chmod(c.root.c_str(), 0777) == 0; }, nullptr, "", true},
     // The program's own bin folder of another user does not decide which stage is loaded.
     {"BinFolderOfAnotherUser", [](const InstalledCopy& c) { return giveAway(c.program.parent_path()); }, nullptr, ""},
+    // Whoever may change the program may change the stage as well: a tree that its group may write
+    // alike, as a prefix of group staff is, runs; a stage folder more open than the program's does not.
+    {"TreeWritableByItsGroupAlike", [](const InstalledCopy& c) { return openAlike(c, {"", "lib", "bin"}, 0775); },
+     nullptr, ""},
+    {"StageFolderAloneWritableByItsGroup",
+     [](const InstalledCopy& c) { return chmod(c.stage.parent_path().c_str(), 0775) == 0; }, "lib/wurzelix",
+     "a folder writable by its group or others (by group "},
+    {"StageFolderWritableByAllInATreeOfItsGroup",
+     [](const InstalledCopy& c) {
+       return openAlike(c, {"", "lib", "bin"}, 0775) && chmod(c.stage.parent_path().c_str(), 0777) == 0;
+     },
+     "lib/wurzelix", "a folder writable by its group or others (by every user), though the program and its folders are not"},
+    {"FolderOfAnotherGroupInATreeOfItsGroup",
+     [](const InstalledCopy& c) {
+       return openAlike(c, {"", "lib", "bin"}, 0775) && chown((c.root / "lib").c_str(), static_cast<uid_t>(-1), kOtherUser) == 0;
+     },
+     "lib", "a folder writable by its group or others (by group 12345), though the program and its folders are not"},
+    {"StageWritableByItsGroupAsTheProgramIs",
+     [](const InstalledCopy& c) { return chmod(c.program.c_str(), 0775) == 0 && chmod(c.stage.c_str(), 0775) == 0; },
+     nullptr, ""},
+    {"ProgramAndStageOfAnotherUser", [](const InstalledCopy& c) { return giveAway(c.program) && giveAway(c.stage); },
+     nullptr, ""},
+    {"StageOfAnotherUserThanTheProgramsFolder",
+     [](const InstalledCopy& c) {
+       return giveAway(c.program.parent_path()) && chown(c.stage.c_str(), kOtherUser + 1, static_cast<gid_t>(-1)) == 0;
+     },
+     "lib/wurzelix/libwurzelix-exact.so", "owned by uid 12346, neither root nor the user running the program"},
+    {"BinFolderWritableByAll",
+     [](const InstalledCopy& c) {
+       return chmod(c.program.parent_path().c_str(), 0777) == 0 && chmod(c.stage.parent_path().c_str(), 0777) == 0;
+     },
+     nullptr, ""},
+    // A sticky bin folder keeps others from replacing the program: it opens nothing on the stage's side.
+    {"StageFolderWritableByAllBesideAStickyBinFolder",
+     [](const InstalledCopy& c) {
+       return chmod(c.program.parent_path().c_str(), 01777) == 0 && chmod(c.stage.parent_path().c_str(), 0777) == 0;
+     },
+     "lib/wurzelix", "a folder writable by its group or others (by every user)"},
 };
 
 class StageTrust : public ::testing::TestWithParam<TrustCase> {};
