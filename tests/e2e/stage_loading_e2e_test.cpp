@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,37 @@ void damageLastSegmentSize(const fs::path& stage) {
   std::fclose(file);
 }
 
+// Makes the stage's last loadable segment 64 KiB and a few bytes longer, in the file and in memory:
+// its headers and section table still fit, but the segment runs past the end of the file, where the
+// loader's mapping would fault on the first page it touches.
+void growLastSegmentPastTheEnd(const fs::path& stage) {
+  std::FILE* file = std::fopen(stage.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  Elf64_Ehdr header{};
+  ASSERT_EQ(std::fread(&header, sizeof header, 1, file), 1u);
+  long last = -1;
+  Elf64_Phdr lastSegment{};
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    const long at = static_cast<long>(header.e_phoff) + i * header.e_phentsize;
+    ASSERT_EQ(std::fseek(file, at, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(&segment, sizeof segment, 1, file), 1u);
+    if (segment.p_type == PT_LOAD) {
+      last = at;
+      lastSegment = segment;
+    }
+  }
+  ASSERT_GE(last, 0);
+  const std::uint64_t size = fs::file_size(stage);
+  ASSERT_LE(lastSegment.p_offset + lastSegment.p_filesz, size);
+  const std::uint64_t growth = size - (lastSegment.p_offset + lastSegment.p_filesz) + 65536 + 8;
+  lastSegment.p_filesz += growth;
+  lastSegment.p_memsz += growth;
+  ASSERT_EQ(std::fseek(file, last, SEEK_SET), 0);
+  ASSERT_EQ(std::fwrite(&lastSegment, sizeof lastSegment, 1, file), 1u);
+  std::fclose(file);
+}
+
 // What lies where the stage should be, and the reason the line on standard error gives.
 struct RefusedCase {
   const char* name;
@@ -185,6 +217,12 @@ const RefusedCase kRefusedCases[] = {
     {"SymbolicLink",
      [](const InstalledCopy& copy) { fs::create_symlink(REAL_STAGE, copy.stage); },
      "a symbolic link, not a library"},
+    {"SegmentPastTheEnd",
+     [](const InstalledCopy& copy) {
+       copy.stageFrom(REAL_STAGE);
+       growLastSegmentPastTheEnd(copy.stage);
+     },
+     "file too short for its headers ("},
 };
 
 class RefusedStage : public ::testing::TestWithParam<RefusedCase> {};
@@ -468,6 +506,47 @@ TEST_P(StageTrust, RefusesWhatOthersCouldHaveWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageTrust, ::testing::ValuesIn(kTrustCases),
                          [](const auto& trust) { return std::string(trust.param.name); });
+
+// The program opens its stage through /proc (its own file's name, the descriptor it checked): where
+// /proc cannot be used the reason names it, not the loader's "cannot open shared object file". In
+// a mount namespace of the test's own, an empty file system over /proc, once bare and once holding
+// only the link to the program, so that the descriptor's name is all that is missing.
+TEST(StageLoading, WithoutAUsableProcTheReasonNamesIt) {
+#ifdef WURZELIX_SANITIZED
+  GTEST_SKIP() << "the address sanitizer reads /proc/self/maps as the program starts";
+#else
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace of its own here (needs root)";
+  struct Case {
+    const char* name;
+    std::string prepare;  // shell commands run on the empty /proc, the program as $0
+    std::string reason;   // how the line after the report starts
+    std::string cause;    // what the line says further on
+  };
+  const std::string descriptor = std::string("wurzelix: ") + REAL_STAGE + ": /proc/self/fd/";
+  const std::string links = "mkdir -p /proc/self/fd && ln -s \"$0\" /proc/self/exe";
+  const std::array<Case, 3> cases{{
+      {"an empty /proc", "true", "wurzelix: /proc/self/exe: No such file or directory", ""},
+      {"/proc with the program's link alone", links, descriptor, ": No such file or directory ("},
+      // Every descriptor's name a link to the stand-in: what such a /proc names is not what was checked.
+      {"/proc naming another file",
+       links + " && for n in $(seq 0 63); do ln -s " + STANDIN_STAGE + " /proc/self/fd/$n; done", descriptor,
+       ": not the file opened ("},
+  }};
+  for (const Case& c : cases) {
+    const std::string inner = "mount -t tmpfs none /proc || exit 77; " + c.prepare + " && exec \"$0\"";
+    const PipedRun run = runPiped(kPolynomial, std::chrono::seconds(20),
+                                  {"/bin/sh", "-c", "exec unshare -m /bin/sh -c \"$1\" \"$0\"", WURZELIX_BINARY, inner});
+    ASSERT_FALSE(run.timedOut) << c.name;
+    if (run.exitStatus == 77) GTEST_SKIP() << "no file system can be mounted over /proc here";
+    EXPECT_EQ(run.exitStatus, 5) << c.name << ": " << run.errors;
+    EXPECT_TRUE(showsEmptyDegreeField(run.output)) << c.name << ":\n" << run.output;
+    expectReportAndReason(run, kIllegalCall, c.reason);
+    const std::string line = linesOf(run.errors).back();
+    EXPECT_NE(line.find(c.cause), std::string::npos) << c.name << ": " << line;
+    EXPECT_EQ(line.find("shared object"), std::string::npos) << c.name << ": " << line;
+  }
+#endif
+}
 
 // The stage exchanged while programs start, by atomic renames as an upgrade or an attacker makes
 // them: in turn a FIFO, a copy cut in half and the stage itself. Each start loads what it checked:
