@@ -18,12 +18,16 @@ DESTDIR ?=
 run: build
 	./build/release/bin/wurzelix
 
+# The build folder 755 whatever the umask, as the build makes the folders below it.
 build:
 	@./scripts/install-deps.sh
+	@mkdir -p build && chmod 755 build
 	$(CMAKE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWURZELIX_TESTS=OFF >/dev/null
 	$(CMAKE) --build build/release -j $(JOBS) --target wurzelix
 
+# First whether the program would load its stage where it goes (scripts/check-install-target.sh).
 install: build
+	@./scripts/check-install-target.sh "$(DESTDIR)$(PREFIX)"
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install build/release --prefix "$(PREFIX)" --strip
 
 uninstall: build

@@ -6,10 +6,12 @@ include(GNUInstallDirs)
 # Fixed rather than CMAKE_INSTALL_LIBDIR: the program looks for it there, and the stage is private.
 set(WURZELIX_INSTALL_STAGE_DIR lib/wurzelix)
 
-# The program trusts its stage only in folders no one else can write: the folders the install makes
-# are 755 whatever the umask (002 would leave them group-writable, and the stage refused).
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The folders the install makes are 755 whatever the umask: made first, by the script below (the
+# install's own would follow the umask). The files get their modes from the rules: 755 for the
+# program, 644 for the stage and the data.
+install(CODE "set(WURZELIX_INSTALL_FOLDERS bin ${WURZELIX_INSTALL_STAGE_DIR} ${CMAKE_INSTALL_MANDIR}/man1 \
+${CMAKE_INSTALL_DATAROOTDIR}/doc/wurzelix)")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install-folders.cmake)
 
 # bin, one level below the prefix: the program finds the stage at ../lib/wurzelix from there.
 install(TARGETS wurzelix RUNTIME DESTINATION bin)
@@ -22,9 +24,11 @@ set(WURZELIX_COMPRESSED_MAN ${CMAKE_BINARY_DIR}/wurzelix.1.gz)
 set(WURZELIX_COMPRESSED_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${WURZELIX_COMPRESSED_MAN}
   COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/man/wurzelix.1 > ${WURZELIX_COMPRESSED_MAN}
+  COMMAND chmod 644 ${WURZELIX_COMPRESSED_MAN}
   DEPENDS ${CMAKE_SOURCE_DIR}/man/wurzelix.1 VERBATIM)
 add_custom_command(OUTPUT ${WURZELIX_COMPRESSED_CHANGELOG}
   COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${WURZELIX_COMPRESSED_CHANGELOG}
+  COMMAND chmod 644 ${WURZELIX_COMPRESSED_CHANGELOG}
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
 add_custom_target(wurzelix-docs DEPENDS ${WURZELIX_COMPRESSED_MAN} ${WURZELIX_COMPRESSED_CHANGELOG})
 add_dependencies(wurzelix wurzelix-docs)
