@@ -54,14 +54,80 @@ expect_files() {
 installed=(usr/bin/wurzelix usr/lib/wurzelix/libwurzelix-exact.so usr/share/man/man1/wurzelix.1.gz
   usr/share/doc/wurzelix/copyright usr/share/doc/wurzelix/changelog.gz)
 
-## make install DESTDIR=... PREFIX=/usr
+# expect_modes ROOT: every folder under ROOT (ROOT too) 755, the program 755, every other file 644.
+expect_modes() {
+  local root=$1 wrong
+  wrong=$(find "$root" \( -type d ! -perm 755 \) -o \( -type f -path '*/bin/*' ! -perm 755 \) \
+    -o \( -type f ! -path '*/bin/*' ! -perm 644 \) -printf '%m %p\n')
+  [ -z "$wrong" ] || fail "modes under $root: $wrong"
+}
+
+# as_other_user COMMAND...: COMMAND run as an ordinary user (nobody), from /.
+other_user=""
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: runs as another user (the check does not run as root)"
+elif ! id nobody >/dev/null 2>&1 || ! command -v setpriv >/dev/null; then
+  echo "skipped: runs as another user (no user nobody or no setpriv here)"
+else
+  other_user=nobody
+fi
+as_other_user() {
+  setpriv --reuid="$other_user" --regid="$(id -g "$other_user")" --clear-groups bash -c 'cd / && exec "$@"' _ "$@"
+}
+
+## make install DESTDIR=... PREFIX=/usr, under the umasks 002 and 077
+# Neither the build nor the install may leave a folder on the stage's way writable by the group
+# (002, the umask of many users' sessions: the program would refuse its own stage) nor closed to
+# other users (077). The scratch folder is opened to them; all below it is the install's.
+chmod 755 "$scratch"
 dest=$scratch/dest
 mkdir "$dest"
-# Under the umask of many users' sessions (002): neither the build nor the install may leave a
-# folder on the stage's way writable by the group, or the program refuses its own stage.
+chmod 755 "$dest"
 (umask 002 && "$make" -s install DESTDIR="$dest" PREFIX=/usr >/dev/null)
 expect_triple_root "build tree, built under umask 002" build/release/bin/wurzelix
 expect_files "$dest" "${installed[@]}"
+expect_modes "$dest/usr"
+# Under 077 the program and the stage are linked again, in folders as 077 leaves them, and the
+# install makes its DESTDIR itself.
+dest077=$scratch/dest077
+rm -f build/release/bin/wurzelix build/release/lib/wurzelix/libwurzelix-exact.so
+chmod 700 build/release build/release/bin build/release/lib build/release/lib/wurzelix
+(umask 077 && "$make" -s install DESTDIR="$dest077" PREFIX=/usr >/dev/null)
+expect_files "$dest077" "${installed[@]}"
+expect_modes "$dest077"
+build_modes=$(stat -c '%a %n' build build/release build/release/bin build/release/lib build/release/lib/wurzelix \
+  build/release/bin/wurzelix build/release/lib/wurzelix/libwurzelix-exact.so | grep -v '^755 ' || true)
+[ -z "$build_modes" ] || fail "modes of the build tree after a build under umask 077: $build_modes"
+expect_triple_root "build tree, built under umask 077" build/release/bin/wurzelix
+if [ -n "$other_user" ]; then
+  expect_triple_root "installed under umask 002, run by $other_user" as_other_user "$dest/usr/bin/wurzelix"
+  expect_triple_root "installed under umask 077, run by $other_user" as_other_user "$dest077/usr/bin/wurzelix"
+fi
+rm -rf "$dest077"
+
+## make install into a prefix that others may write: the program's folder alike, or not
+# As a prefix of group staff is on older Debian systems: the prefix, bin and lib writable by their
+# group (and setgid). The program may be changed by that group as well, so its stage is loaded.
+shared=$scratch/group-writable
+mkdir -p "$shared/bin" "$shared/lib"
+chmod 2775 "$shared" "$shared/bin" "$shared/lib"
+"$make" -s install PREFIX="$shared" >/dev/null
+expect_triple_root "installed into a prefix, bin and lib its group may write" "$shared/bin/wurzelix"
+# Only lib/wurzelix writable by its group: make install says so before it installs anything.
+refused=$scratch/stage-folder-open
+mkdir -p "$refused/lib/wurzelix"
+chmod 775 "$refused/lib/wurzelix"
+status=0
+"$make" -s install PREFIX="$refused" >/dev/null 2>"$scratch/refused.err" || status=$?
+if [ "$status" -eq 0 ] || [ -e "$refused/bin/wurzelix" ]; then
+  fail "make install into a prefix whose lib/wurzelix its group may write: status $status, installed anyway"
+elif ! grep -qF "$refused/lib/wurzelix: writable by its group" "$scratch/refused.err" ||
+  ! grep -qF "chmod g-w '$refused/lib/wurzelix'" "$scratch/refused.err" ||
+  ! grep -qF "PREFIX=" "$scratch/refused.err" || ! grep -qF "make deb" "$scratch/refused.err"; then
+  fail "make install into a prefix whose lib/wurzelix its group may write says: $(cat "$scratch/refused.err")"
+else
+  echo "ok: make install refuses a prefix whose lib/wurzelix alone its group may write, and says how to mend it"
+fi
 # The program opens its stage by full path: nothing installed needs a run path, and none may read
 # the working directory.
 runpath=$(readelf -d "$dest/usr/bin/wurzelix" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
@@ -112,12 +178,19 @@ warnings=$(gzip -dc "$page" | groff -man -ww -z -Tutf8 2>&1 || true)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
 warnings=$(MANPAGER=cat MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
+if command -v mandoc >/dev/null; then
+  warnings=$(mandoc -T lint -W all man/wurzelix.1 2>&1 || true)
+  [ -z "$warnings" ] || fail "mandoc -T lint: $warnings"
+else
+  echo "skipped: mandoc -T lint (no mandoc here)"
+fi
 # Wide enough that no paragraph breaks; blanks squeezed, since the text is justified.
 text=$(MANPAGER=cat MANWIDTH=1000 man -l "$page" 2>/dev/null | tr -s ' ' || true)
 for want in 'wurzelix - all roots' 'SYNOPSIS' 'OPTIONS' '--help' '--version' 'KEYS' 'NUMBER FORMS' \
   '&H' '&O' 'An empty entry' 'PIPES' 'EXIT STATUS' 'ENVIRONMENT' 'LC_CTYPE' 'FILES' \
   'lib/wurzelix/libwurzelix-exact.so' 'SEE ALSO' 'Überlauf' 'Unzulässiger Funktionsaufruf' \
-  'Eingabe nach Dateiende' 'Ctrl+T' 'Ctrl+Z' 'kill -TSTP' '(reell)' '(imaginaer)'; do
+  'Eingabe nach Dateiende' 'Ctrl+T' 'Ctrl+Z' 'kill -TSTP' '(reell)' '(imaginaer)' 'Ctrl+K' 'Ctrl+R' \
+  'Ctrl+B' 'Ctrl+E' 'Ctrl+F' 'Ctrl+N' 'Ctrl+U' 'Ctrl+]' '1E+' '.E5' 'make install says so'; do
   grep -qF -- "$want" <<<"$text" || fail "man -l does not show '$want'"
 done
 if grep -qF '((' <<<"$text"; then fail "man -l shows doubled parentheses: $(grep -F '((' <<<"$text")"; fi
@@ -131,7 +204,7 @@ expect_files "$dest" usr/bin/other-program
 
 ## make deb
 rm -f build/release/wurzelix_*.deb
-"$make" -s deb >/dev/null
+(umask 077 && "$make" -s deb >/dev/null)
 deb=$(ls build/release/wurzelix_*_amd64.deb)
 info=$(dpkg-deb --info "$deb")
 echo "$info"
@@ -148,9 +221,10 @@ for lib in libflint.so libflint-arb.so; do
   grep -qE "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner (for $lib): $depends"
 done
 grep -q -- '-dev' <<<"$depends" && fail "Depends names a -dev package: $depends"
-# What a distribution checks: lintian, with no error, no warning and no hardening tag of any level
-# (-I shows the informational ones, hardening-no-bindnow among them). It is run as nobody where the
-# check runs as root (lintian advises against root), on a copy nobody can read.
+# What a distribution checks: lintian, with no tag of any level, pedantic ones included (-I shows the
+# informational ones, hardening-no-bindnow among them), but those the package overrides with its
+# reason. It is run as nobody where the check runs as root (lintian advises against root), on a copy
+# nobody can read.
 lintian_out=$scratch/lintian.out
 status=0
 if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
@@ -158,22 +232,22 @@ if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
   chmod 755 "$public"
   cp "$deb" "$public/"
   chmod 644 "$public/$(basename "$deb")"
-  (cd / && HOME=$public runuser -u nobody -- lintian -I --tag-display-limit 0 "$public/$(basename "$deb")") \
+  (cd / && HOME=$public runuser -u nobody -- lintian -I --pedantic --tag-display-limit 0 "$public/$(basename "$deb")") \
     >"$lintian_out" 2>&1 || status=$?
   rm -rf "$public"
 else
-  lintian -I --tag-display-limit 0 "$deb" >"$lintian_out" 2>&1 || status=$?
+  lintian -I --pedantic --tag-display-limit 0 "$deb" >"$lintian_out" 2>&1 || status=$?
 fi
 echo "lintian (status $status):"
 sed 's/^/  /' "$lintian_out"
 if grep -qE '^[EW]: ' "$lintian_out"; then
   fail "lintian reports errors or warnings"
-elif grep -qE '^[EWIPX]: .*hardening' "$lintian_out"; then
-  fail "lintian reports a hardening tag: $(grep -E 'hardening' "$lintian_out" | head -n 3)"
+elif grep -qE '^[IPX]: ' "$lintian_out"; then
+  fail "lintian reports: $(grep -E '^[IPX]: ' "$lintian_out" | head -n 3)"
 elif [ "$status" -ne 0 ]; then
   fail "lintian did not run (status $status)"
 else
-  echo "ok: lintian, no error, no warning, no hardening tag"
+  echo "ok: lintian, no tag of any level but those overridden"
 fi
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -cE '^\./(postinst|postrm)$' || true)" -eq 0 ] ||
   fail "the package has maintainer scripts"
@@ -181,8 +255,12 @@ grep -qx 'License: MIT' <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/d
   fail "the copyright file names no MIT licence"
 
 contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort)
-[ "$contents" = "$(printf '%s\n' "${installed[@]}" | sort)" ] ||
+[ "$contents" = "$(printf '%s\n' "${installed[@]}" usr/share/lintian/overrides/wurzelix | sort)" ] ||
   fail "package contents differ: $contents"
+# Built under umask 077: every folder of the package 755, the program 755, the other files 644.
+modes=$(dpkg-deb --contents "$deb" | awk '($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
+  ($6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x") || ($1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--")')
+[ -z "$modes" ] || fail "modes in the package: $modes"
 unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 # Nothing built names the folders it was built in: the build's program and stage, the package and
