@@ -2,12 +2,20 @@
 # with two changes. CPack adds ldconfig calls to postinst and postrm for every library below
 # /usr/lib; the exact stage lies in /usr/lib/wurzelix, on no search path of the loader, so the calls
 # serve nothing and go. And the package gets its lintian overrides (packaging/lintian-overrides,
-# each with its reason), in folders made 755 whatever the umask, and listed in its md5sums.
+# each with its reason), listed in its md5sums. Its folders are 755 whatever the umask.
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   set(tree "${deb}.tree")
   file(REMOVE_RECURSE "${tree}")
   execute_process(COMMAND dpkg-deb --raw-extract "${deb}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE "${tree}/DEBIAN/postinst" "${tree}/DEBIAN/postrm")
+  # CPack makes the folder of the prefix itself, under the umask: every folder 755.
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${tree}/*")
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY "${entry}" AND NOT IS_SYMLINK "${entry}")
+      file(CHMOD "${entry}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+           WORLD_READ WORLD_EXECUTE)
+    endif()
+  endforeach()
   set(overrides "${tree}/usr/share/lintian/overrides")
   foreach(folder "${tree}/usr/share/lintian" "${overrides}")
     file(MAKE_DIRECTORY "${folder}")

@@ -62,7 +62,7 @@ expect_modes() {
   [ -z "$wrong" ] || fail "modes under $root: $wrong"
 }
 
-# as_other_user COMMAND...: COMMAND run as an ordinary user (nobody), from /.
+# as_other_user PROGRAM: the words that run PROGRAM as an ordinary user (nobody), from /.
 other_user=""
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: runs as another user (the check does not run as root)"
@@ -71,9 +71,8 @@ elif ! id nobody >/dev/null 2>&1 || ! command -v setpriv >/dev/null; then
 else
   other_user=nobody
 fi
-as_other_user() {
-  setpriv --reuid="$other_user" --regid="$(id -g "$other_user")" --clear-groups bash -c 'cd / && exec "$@"' _ "$@"
-}
+as_other_user=(setpriv --reuid="$other_user" --regid="$(id -g "$other_user" 2>/dev/null || echo 65534)" --clear-groups
+  bash -c 'cd / && exec "$1"' _)
 
 ## make install DESTDIR=... PREFIX=/usr, under the umasks 002 and 077
 # Neither the build nor the install may leave a folder on the stage's way writable by the group
@@ -100,8 +99,8 @@ build_modes=$(stat -c '%a %n' build build/release build/release/bin build/releas
 [ -z "$build_modes" ] || fail "modes of the build tree after a build under umask 077: $build_modes"
 expect_triple_root "build tree, built under umask 077" build/release/bin/wurzelix
 if [ -n "$other_user" ]; then
-  expect_triple_root "installed under umask 002, run by $other_user" as_other_user "$dest/usr/bin/wurzelix"
-  expect_triple_root "installed under umask 077, run by $other_user" as_other_user "$dest077/usr/bin/wurzelix"
+  expect_triple_root "installed under umask 002, run by $other_user" "${as_other_user[@]}" "$dest/usr/bin/wurzelix"
+  expect_triple_root "installed under umask 077, run by $other_user" "${as_other_user[@]}" "$dest077/usr/bin/wurzelix"
 fi
 rm -rf "$dest077"
 
@@ -259,7 +258,7 @@ contents=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); 
   fail "package contents differ: $contents"
 # Built under umask 077: every folder of the package 755, the program 755, the other files 644.
 modes=$(dpkg-deb --contents "$deb" | awk '($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
-  ($6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x") || ($1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--")')
+  ($1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x") || ($1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--")')
 [ -z "$modes" ] || fail "modes in the package: $modes"
 unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked"
