@@ -2,9 +2,10 @@
 // program's own file, never from LD_LIBRARY_PATH, a run path or the working directory. The file is
 // opened once, through folders opened one by one below the one it shares with the program, and
 // everything is checked through those descriptors: the owner and the write permissions of the file
-// and its folders (no one may write them who could not also change the program itself), a regular file whose headers fit in it (a FIFO cannot hang the program, a
-// truncated copy cannot fault when a page past its end is touched). The loader then maps that same
-// open file, so that nothing renamed in between is loaded instead.
+// and its folders (no one may write them who could not also change the program itself), a regular
+// file whose headers fit in it (a FIFO cannot hang the program, a truncated copy cannot fault when a
+// page past its end is touched). The loader then maps that same open file, so that nothing renamed
+// in between is loaded instead.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
