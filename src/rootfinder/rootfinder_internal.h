@@ -51,6 +51,28 @@ BairstowOutcome bairstowRoots(const RealArray& coefficients, RealArray& rootReal
                               RealArray& rootImag, int degree, const double& epsilon,
                               long passCap, BairstowTrace* trace);
 
+// bairstowRoots with kPassCap on a thread of its own, started at construction, while the caller's
+// thread goes on (with the exact stage); on the caller's own thread at finish where no thread can
+// be had. Left unfinished (the caller's error), the holder waits for the iteration, which its bound
+// keeps short.
+struct BairstowWorker;
+class BairstowBeside {
+ public:
+  BairstowBeside(const RealArray& coefficients, const RealArray& rootReal, const RealArray& rootImag,
+                 int degree, double epsilon);
+  ~BairstowBeside();
+  BairstowBeside(const BairstowBeside&) = delete;
+  BairstowBeside& operator=(const BairstowBeside&) = delete;
+  // The outcome, and the root arrays as bairstowRoots leaves them, once the iteration is done.
+  BairstowOutcome finish(RealArray& rootReal, RealArray& rootImag);
+
+ private:
+  const RealArray& coefficients_;
+  int degree_;
+  double epsilon_;
+  BairstowWorker* worker_ = nullptr;  // the thread that has the job; null: none
+};
+
 using ExactStageArray = std::array<ExactStageCoefficient, kArrayCapacity>;
 using ExactRootArray = std::array<ExactStageRoot, kMaxDegree>;
 
