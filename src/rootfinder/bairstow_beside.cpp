@@ -16,14 +16,14 @@
 
 #include "rootfinder_internal.h"
 
-enum class JobState { idle, queued, done };
-
-// The one worker and its job. It lives to the end of the process, never destroyed: its thread
-// waits on it between passes, also while the program ends.
+// The one worker and its job. One thread serves every pass, so that a pass pays for no thread's
+// start. It lives to the end of the process, never destroyed: its thread waits on it between
+// passes, also while the program ends.
 struct BairstowWorker {
+  enum class State { idle, queued, done };
   std::mutex mutex;
   std::condition_variable changed;
-  JobState state = JobState::idle;
+  State state = State::idle;
   RealArray coefficients{};
   RealArray rootReal{};
   RealArray rootImag{};
@@ -37,8 +37,13 @@ struct BairstowWorker {
 namespace {
 
 using Worker = BairstowWorker;
+using JobState = BairstowWorker::State;
+
+// The name the thread shows (top -H, a debugger, /proc).
+constexpr const char* kThreadName = "bairstow";
 
 void work(Worker& worker) {
+  pthread_setname_np(pthread_self(), kThreadName);
   std::unique_lock lock(worker.mutex);
   for (;;) {
     worker.changed.wait(lock, [&] { return worker.state == JobState::queued; });

@@ -654,21 +654,24 @@ TEST(OutOfMemory, TheEndNeedsNoMemoryOnATerminal) {
 
 namespace {
 
-// The signals each of the program's threads holds back (SigBlk in /proc), by thread id.
-std::map<long, std::uint64_t> blockedSignalsOfThreads(pid_t pid) {
-  std::map<long, std::uint64_t> blocked;
+// The signals each of the program's threads holds back (SigBlk in /proc), by the name the thread
+// gives itself.
+std::multimap<std::string, std::uint64_t> blockedSignalsOfThreads(pid_t pid) {
+  std::multimap<std::string, std::uint64_t> blocked;
   const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code error;
   for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
     std::FILE* file = std::fopen((task.path() / "status").c_str(), "r");
     if (file == nullptr) continue;
     char line[256];
+    char name[64] = "";
     unsigned long long mask = 0;
     while (std::fgets(line, sizeof line, file) != nullptr) {
+      std::sscanf(line, "Name: %63s", name);
       if (std::sscanf(line, "SigBlk: %llx", &mask) == 1) break;
     }
     std::fclose(file);
-    blocked[std::stol(task.path().filename().string())] = mask;
+    blocked.emplace(task.path().filename() == std::to_string(pid) ? "main" : name, mask);
   }
   return blocked;
 }
@@ -709,15 +712,18 @@ TEST(SlowStage, ASignalWhileTheStageComputesGivesTheTerminalBackAtOnce) {
   for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SlowStageSession slow;
     VtermSession& session = *slow.session;
-    const std::map<long, std::uint64_t> threads = blockedSignalsOfThreads(session.pid());
-    EXPECT_GE(threads.size(), 2u) << "no thread beside the program's own";
+    // A sanitizer's runtime may have threads of its own; the program has its own and Bairstow's.
+    const std::multimap<std::string, std::uint64_t> threads = blockedSignalsOfThreads(session.pid());
+    EXPECT_EQ(threads.count("main"), 1u);
+    EXPECT_EQ(threads.count("bairstow"), 1u) << "no thread beside the program's own";
     for (const auto& [thread, blocked] : threads) {
-      const bool own = thread == session.pid();
+      if (thread != "main" && thread != "bairstow") continue;
+      const bool own = thread == "main";
       for (const int outside : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGUSR1, SIGALRM}) {
-        EXPECT_EQ(holdsBack(blocked, outside), !own) << sigabbrev_np(outside) << (own ? " own thread" : " worker");
+        EXPECT_EQ(holdsBack(blocked, outside), !own) << sigabbrev_np(outside) << " " << thread;
       }
       for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-        EXPECT_FALSE(holdsBack(blocked, fault)) << sigabbrev_np(fault);
+        EXPECT_FALSE(holdsBack(blocked, fault)) << sigabbrev_np(fault) << " " << thread;
       }
     }
     session.signal(signalNumber);
