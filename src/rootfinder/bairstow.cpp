@@ -85,29 +85,31 @@ bool onePass(WorkArrays& w, int m, double& p, double& q, long passes, PassValues
   return true;
 }
 
-// Passes from the start values until both corrections are at most epsilon (settled), the cap is
-// reached, or the denominator vanishes; p and q are the factor's last values.
-BairstowOutcome settleFactor(WorkArrays& w, int m, const double& epsilon, long passCap,
+// Passes from the start values until both corrections are at most epsilon (settled), the passes
+// left to the polynomial run out, or the denominator vanishes; p and q are the factor's last
+// values. Every pass is taken from passesLeft.
+BairstowOutcome settleFactor(WorkArrays& w, int m, const double& epsilon, long& passesLeft,
                              BairstowTrace* trace, double& p, double& q) {
   p = kStartP;
   q = kStartQ;
   long passes = 0;
   BairstowOutcome outcome = BairstowOutcome::settled;
   for (;;) {
+    if (passesLeft <= 0) {
+      outcome = BairstowOutcome::capped;
+      break;
+    }
     PassValues values{};
     if (!onePass(w, m, p, q, passes, values)) {
       outcome = BairstowOutcome::zeroDenominator;
       break;
     }
     ++passes;
+    --passesLeft;
     if (trace != nullptr && trace->tracedPasses < kTracedPasses) {
       trace->passes[trace->tracedPasses++] = values;
     }
     if (!(std::fabs(values.dp) > epsilon || std::fabs(values.dq) > epsilon)) break;
-    if (passes >= passCap) {
-      outcome = BairstowOutcome::capped;
-      break;
-    }
   }
   if (trace != nullptr) trace->passesPerFactor[trace->factors++] = passes;
   return outcome;
@@ -143,11 +145,14 @@ BairstowOutcome iterate(const RealArray& coefficients, RealArray& rootReal, Real
     for (int k = m + 1; k >= 1; --k) w.Q[k] = storeQuotient(Wide{w.Q[k]}, w.Q[1]);
   }
 
+  // One budget for the whole polynomial: the factors found first leave the later ones what they did
+  // not use.
+  long passesLeft = passCap;
   int i = 0;
   do {
     double p = 0.0;
     double q = 0.0;
-    const BairstowOutcome outcome = settleFactor(w, m, epsilon, passCap, trace, p, q);
+    const BairstowOutcome outcome = settleFactor(w, m, epsilon, passesLeft, trace, p, q);
     if (outcome != BairstowOutcome::settled) return outcome;
     storeFactorRoots(p, q, rootReal, rootImag, i);
     i += 2;

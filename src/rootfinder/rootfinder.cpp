@@ -278,8 +278,10 @@ void solve(const RealArray& coefficients, const ExactStageArray& stage, RealArra
            RealArray& rootImag, int degree, double epsilon) {
   RealArray re = rootReal;
   RealArray im = rootImag;
-  const BairstowOutcome outcome = bairstowRoots(coefficients, re, im, degree, epsilon, kPassCap, nullptr);
+  // The iteration and the stage side by side: the pass waits for the longer of the two.
+  BairstowBeside bairstow(coefficients, re, im, degree, epsilon);
   const ExactRootArray exact = exactRoots(stage, degree);
+  const BairstowOutcome outcome = bairstow.finish(re, im);
   if (outcome == BairstowOutcome::settled) {
     settleRoots(re, im, degree, exact, epsilon);
   } else {

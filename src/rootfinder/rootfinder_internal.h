@@ -12,8 +12,12 @@
 constexpr int kMaxDegree = kArrayCapacity - 1;
 constexpr int kWorkCapacity = kMaxDegree + 2;
 
-// A factor still moving after this many passes is taken as one that never settles. Everything that
-// settles within the cap keeps its exact bits and its row order.
+// The passes of one polynomial, all its factors together: a polynomial whose factors have not all
+// settled by then is taken as one that never settles, and the exact stage gives its roots. The bound
+// is the polynomial's, not each factor's, because the user waits for the whole call: 100,000 passes
+// cost about 10 ms at degree 10, which keeps the iteration within a frame beside the exact stage
+// however many of the factors wander (a bound per factor would allow five times that).
+// Everything that settles within the bound keeps its exact bits and its row order.
 constexpr long kPassCap = 100000;
 
 // The values stored by one pass of a factor.
@@ -34,17 +38,40 @@ struct BairstowTrace {
 // How the iteration ended. Only `settled` leaves all roots in the arrays.
 enum class BairstowOutcome {
   settled,
-  capped,           // a factor ran passCap passes without settling
+  capped,           // the passes of all factors together reached passCap before the last settled
   zeroDenominator,  // a correction's denominator was zero
   outOfRange,       // a stored value would have left the double range
 };
 
 // Bairstow's iteration with the fixed start values, every formula in 80-bit intermediates and every
-// stored value a checked double. Requires 2 <= degree <= 20 and coefficients[degree] != 0. Only
-// `settled` writes all of rootReal and rootImag 1..degree. trace may be null.
+// stored value a checked double, at most passCap passes in all. Requires 2 <= degree <= 20 and
+// coefficients[degree] != 0. Only `settled` writes all of rootReal and rootImag 1..degree. trace
+// may be null.
 BairstowOutcome bairstowRoots(const RealArray& coefficients, RealArray& rootReal,
                               RealArray& rootImag, int degree, const double& epsilon,
                               long passCap, BairstowTrace* trace);
+
+// bairstowRoots with kPassCap on a thread of its own, started at construction, while the caller's
+// thread goes on (with the exact stage); on the caller's own thread at finish where no thread can
+// be had. Left unfinished (the caller's error), the holder waits for the iteration, which its bound
+// keeps short.
+struct BairstowWorker;
+class BairstowBeside {
+ public:
+  BairstowBeside(const RealArray& coefficients, const RealArray& rootReal, const RealArray& rootImag,
+                 int degree, double epsilon);
+  ~BairstowBeside();
+  BairstowBeside(const BairstowBeside&) = delete;
+  BairstowBeside& operator=(const BairstowBeside&) = delete;
+  // The outcome, and the root arrays as bairstowRoots leaves them, once the iteration is done.
+  BairstowOutcome finish(RealArray& rootReal, RealArray& rootImag);
+
+ private:
+  const RealArray& coefficients_;
+  int degree_;
+  double epsilon_;
+  BairstowWorker* worker_ = nullptr;  // the thread that has the job; null: none
+};
 
 using ExactStageArray = std::array<ExactStageCoefficient, kArrayCapacity>;
 using ExactRootArray = std::array<ExactStageRoot, kMaxDegree>;

@@ -2,8 +2,10 @@
 // program (lib/wurzelix below the bin folder, as installed) or the build's own, never one on
 // LD_LIBRARY_PATH or in the working directory; a missing or damaged stage ends the program right
 // after the first screen, before any key is read, with one line on standard error naming the
-// file. And the ends when standard output cannot be written, and when the stage finds no memory.
+// file. And the ends when standard output cannot be written, when the stage finds no memory, and
+// when a signal comes while the stage computes.
 #include <elf.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -773,4 +777,100 @@ TEST(OutOfMemory, TheEndNeedsNoMemoryOnATerminal) {
     expectGivenBackWithTheReportLine(session);
   }
 #endif
+}
+
+namespace {
+
+// The signals each of the program's threads holds back (SigBlk in /proc), by the name the thread
+// gives itself.
+std::multimap<std::string, std::uint64_t> blockedSignalsOfThreads(pid_t pid) {
+  std::multimap<std::string, std::uint64_t> blocked;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+    std::FILE* file = std::fopen((task.path() / "status").c_str(), "r");
+    if (file == nullptr) continue;
+    char line[256];
+    char name[64] = "";
+    unsigned long long mask = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+      std::sscanf(line, "Name: %63s", name);
+      if (std::sscanf(line, "SigBlk: %llx", &mask) == 1) break;
+    }
+    std::fclose(file);
+    blocked.emplace(task.path().filename() == std::to_string(pid) ? "main" : name, mask);
+  }
+  return blocked;
+}
+
+bool holdsBack(std::uint64_t mask, int signalNumber) { return ((mask >> (signalNumber - 1)) & 1) != 0; }
+
+// The program with a stage that takes 20 s, at work on x^2 - 3x + 2: the echo stands, no table.
+struct SlowStageSession {
+  InstalledCopy copy;
+  std::unique_ptr<VtermSession> session;
+
+  SlowStageSession() {
+    copy.stageFrom(SLOW_STAGE);
+    SessionOptions options;
+    options.command = {copy.program.string()};
+    session = std::make_unique<VtermSession>(options);
+    EXPECT_TRUE(session->waitForText(kDegreePrompt));
+    session->type("2\r1\r-3\r2\r");
+    EXPECT_TRUE(session->waitForText("y = x^2 -3x +2")) << session->screenText();
+    session->waitQuiet();
+    EXPECT_EQ(session->screenText().find("Nullstellen:"), std::string::npos) << "the stage has answered";
+  }
+};
+
+void expectTerminalGivenBack(const VtermSession& session) {
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(session.terminalModeChanges(), "");
+}
+
+}  // namespace
+
+// While the stage computes, a signal from outside ends the program at once, the terminal given
+// back, although the stage would take 20 s more. The signals reach the program's own thread, whose
+// handlers give the terminal back: every other thread (Bairstow's, beside the stage) holds them
+// back, but not the faults, which a thread can only take itself.
+TEST(SlowStage, ASignalWhileTheStageComputesGivesTheTerminalBackAtOnce) {
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SlowStageSession slow;
+    VtermSession& session = *slow.session;
+    // A sanitizer's runtime may have threads of its own; the program has its own and Bairstow's.
+    const std::multimap<std::string, std::uint64_t> threads = blockedSignalsOfThreads(session.pid());
+    EXPECT_EQ(threads.count("main"), 1u);
+    EXPECT_EQ(threads.count("bairstow"), 1u) << "no thread beside the program's own";
+    for (const auto& [thread, blocked] : threads) {
+      if (thread != "main" && thread != "bairstow") continue;
+      const bool own = thread == "main";
+      for (const int outside : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGUSR1, SIGALRM}) {
+        EXPECT_EQ(holdsBack(blocked, outside), !own) << sigabbrev_np(outside) << " " << thread;
+      }
+      for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        EXPECT_FALSE(holdsBack(blocked, fault)) << sigabbrev_np(fault) << " " << thread;
+      }
+    }
+    session.signal(signalNumber);
+    EXPECT_EQ(session.waitExit(std::chrono::seconds(5)), 128 + signalNumber) << sigabbrev_np(signalNumber);
+    expectTerminalGivenBack(session);
+  }
+}
+
+// A stop while the stage computes gives the terminal back, and a continue takes it again (the
+// screen is drawn anew once the pass goes on).
+TEST(SlowStage, AStopWhileTheStageComputesGivesTheTerminalBack) {
+  SlowStageSession slow;
+  VtermSession& session = *slow.session;
+  session.signal(SIGTSTP);
+  session.waitQuiet();
+  expectTerminalGivenBack(session);
+  session.signal(SIGCONT);
+  EXPECT_TRUE(session.waitUntil([](const VtermSession& s) { return s.altScreen(); }));
+  EXPECT_FALSE(session.cursorVisible());
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitExit(std::chrono::seconds(5)), 128 + SIGTERM);
+  expectTerminalGivenBack(session);
 }

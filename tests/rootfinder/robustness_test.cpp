@@ -15,6 +15,7 @@
 
 #include "failures.h"
 #include "polynomial_from_roots.h"
+#include "polynomial_symmetry.h"
 #include "root_rows.h"
 #include "rootfinder.h"
 #include "rootfinder_internal.h"
@@ -228,6 +229,83 @@ INSTANTIATE_TEST_SUITE_P(
                       KnownRoots{{-5}, {{0, 3}, {4, 4}}},
                       KnownRoots{{5, 4, 6}, {{1, 4}, {-4, 1}, {4, 1}}},
                       KnownRoots{{-3, -1, -2}, {{-2, 3}, {3, 1}}}));
+
+// ---- One bound on the passes of a whole polynomial ----
+
+// The passes of all factors together, from a fixed budget of the polynomial.
+long passesInAll(const BairstowTrace& trace) {
+  long total = 0;
+  for (int f = 0; f < trace.factors; ++f) total += trace.passesPerFactor[f];
+  return total;
+}
+
+RealArray highestFirst(const std::vector<double>& coefficients) {
+  RealArray c{};
+  const std::size_t n = coefficients.size() - 1;
+  for (std::size_t k = 0; k <= n; ++k) c[k] = coefficients[n - k];
+  return c;
+}
+
+// (x^2 - 4)^2 (x^2 - 9)^3: five factors, each settling well within the bound (9, 41, 89,182, 23,868
+// and 2 passes), 113,102 passes in all. The polynomial gets no more passes than one factor may
+// take, so its table is the exact stage's, not that of the settled factors.
+TEST(SharedPassBound, FactorsThatTogetherRunPastItGiveTheStagesTable) {
+  constexpr int n = 10;
+  const RealArray c = highestFirst({1, 0, -35, 0, 475, 0, -3105, 0, 9720, 0, -11664});
+  RealArray re{}, im{};
+  BairstowTrace roomy;
+  ASSERT_EQ(bairstowRoots(c, re, im, n, kEpsilon, 2 * kPassCap, &roomy), BairstowOutcome::settled);
+  for (int f = 0; f < roomy.factors; ++f) EXPECT_LT(roomy.passesPerFactor[f], kPassCap) << "factor " << f + 1;
+  EXPECT_EQ(passesInAll(roomy), 113102);
+  // Within the bound the passes run out in the fourth factor.
+  RealArray boundedRe{}, boundedIm{};
+  BairstowTrace bounded;
+  EXPECT_EQ(bairstowRoots(c, boundedRe, boundedIm, n, kEpsilon, kPassCap, &bounded), BairstowOutcome::capped);
+  EXPECT_EQ(bounded.factors, 4);
+  EXPECT_EQ(passesInAll(bounded), kPassCap);
+
+  // The stage's roots in the stage's order, bit for bit.
+  const ExactRootArray stage = exactRoots(exactStageCoefficients(c, n), n);
+  Solved shown = solve(c, n);
+  for (int k = 1; k <= n; ++k) {
+    EXPECT_EQ(std::memcmp(&shown.re[k], &stage[k - 1].re, sizeof(double)), 0) << "root " << k;
+    EXPECT_EQ(std::memcmp(&shown.im[k], &stage[k - 1].im, sizeof(double)), 0) << "root " << k;
+  }
+  expectRowsOf({-3, -3, -3, -2, -2, 2, 2, 3, 3, 3}, shown.re, shown.im);
+  // The settled factors would have shown other rows in their places.
+  settleRoots(re, im, n, stage, kEpsilon);
+  int otherRows = 0;
+  for (int k = 1; k <= n; ++k) otherRows += sameTableRow(re[k], im[k], shown.re[k], shown.im[k], kEpsilon) ? 0 : 1;
+  EXPECT_GT(otherRows, 0);
+}
+
+// A factor that never settles after one that wandered long: 44,851 passes for the first factor, and
+// the second has what is left of the bound, not a bound of its own.
+TEST(SharedPassBound, AFactorThatNeverSettlesGetsWhatTheOthersLeft) {
+  const std::vector<ExactNumber> typed = {
+      {1, 0},        {-45, 2},       {81893, 2},          {-709436, 4},          {17218565, 5},         {225994405, 7},
+      {-244535711875, 7}, {109058036425, 10}, {-2441384908421875, 8}, {2257966166421875, 10}, {-2230513690234375, 10}};
+  constexpr int n = 10;
+  ExactArray exact{};
+  RealArray c{};
+  for (int k = 0; k <= n; ++k) {
+    exact[k] = typed[static_cast<std::size_t>(n - k)];
+    c[k] = typedValue(exact[k]);
+  }
+  RealArray re{}, im{};
+  BairstowTrace trace;
+  EXPECT_EQ(bairstowRoots(c, re, im, n, kEpsilon, kPassCap, &trace), BairstowOutcome::capped);
+  ASSERT_EQ(trace.factors, 2);
+  EXPECT_EQ(trace.passesPerFactor[0], 44851);
+  EXPECT_EQ(passesInAll(trace), kPassCap);
+  const ExactRootArray stage = exactRoots(exactStageCoefficients(c, exact, n), n);
+  RealArray shownRe{}, shownIm{};
+  findRoots(c, exact, shownRe, shownIm, static_cast<std::int16_t>(n), kEpsilon);
+  for (int k = 1; k <= n; ++k) {
+    EXPECT_EQ(std::memcmp(&shownRe[k], &stage[k - 1].re, sizeof(double)), 0) << "root " << k;
+    EXPECT_EQ(std::memcmp(&shownIm[k], &stage[k - 1].im, sizeof(double)), 0) << "root " << k;
+  }
+}
 
 // ---- Factors that run into a zero denominator after some passes ----
 

@@ -1,5 +1,6 @@
 // The fixed Bairstow arithmetic: pinned results, pass counts and per-pass values, failures, and
 // what findRoots leaves alone.
+#include <fpu_control.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,6 +220,41 @@ TEST(PassTable, IntermediatesHaveTheExtendedSignificand) {
   EXPECT_TRUE(sameBits(v.dq, extended.dq));
   EXPECT_TRUE(sameBits(v.p, extended.p));
   EXPECT_TRUE(sameBits(v.q, extended.q));
+}
+
+// The x87 precision control set to 53 bits for as long as it lives, then given back.
+struct DoublePrecisionControl {
+  fpu_control_t saved = 0;
+  DoublePrecisionControl() {
+    _FPU_GETCW(saved);
+    fpu_control_t word = static_cast<fpu_control_t>((saved & ~_FPU_EXTENDED) | _FPU_DOUBLE);
+    _FPU_SETCW(word);
+  }
+  ~DoublePrecisionControl() { _FPU_SETCW(saved); }
+  DoublePrecisionControl(const DoublePrecisionControl&) = delete;
+  DoublePrecisionControl& operator=(const DoublePrecisionControl&) = delete;
+};
+
+// findRoots iterates on a thread of its own: its roots have the bits of the caller's arithmetic,
+// whatever the thread had when it started. Under a 53-bit precision control the settled roots are
+// others, and findRoots keeps those where they show their rows.
+TEST(PassTable, FindRootsIteratesInTheCallersArithmetic) {
+  const RealArray c = polynomial({1, -0.3, 2.7, 1.1, -4.9, 0.77});
+  RealArray re{}, im{};
+  findRoots(c, re, im, 5, kEpsilon);  // the thread starts, if it has not yet, in the usual arithmetic
+  RealArray extendedRe{}, extendedIm{};
+  ASSERT_EQ(bairstowRoots(c, extendedRe, extendedIm, 5, kEpsilon, kPassCap, nullptr), BairstowOutcome::settled);
+  RealArray doubleRe{}, doubleIm{};
+  {
+    const DoublePrecisionControl control;
+    ASSERT_EQ(bairstowRoots(c, doubleRe, doubleIm, 5, kEpsilon, kPassCap, nullptr), BairstowOutcome::settled);
+    findRoots(c, re, im, 5, kEpsilon);
+  }
+  ASSERT_NE(std::memcmp(&doubleRe[1], &extendedRe[1], 5 * sizeof(double)), 0) << "the case tells them apart";
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_TRUE(sameBits(re[k], doubleRe[k])) << "root " << k;
+    EXPECT_TRUE(sameBits(im[k], doubleIm[k])) << "root " << k;
+  }
 }
 
 TEST(PassTable, QuadraticLandsOnItsCoefficientsInOnePass) {

@@ -4,15 +4,24 @@
 // stage built before the version existed.
 #include "exactstage.h"
 
+#ifdef STANDIN_SECONDS
+#include <chrono>
+#include <thread>
+#endif
+
 #ifdef STANDIN_VERSION
 extern "C" __attribute__((visibility("default"))) const int wurzelixExactStageVersion = STANDIN_VERSION;
 #endif
 
 extern "C" __attribute__((visibility("default"))) void wurzelixExactStageStart(ExactStageFailure) {}
 
-// STANDIN_SHORT: it answers with one root fewer than the degree.
+// STANDIN_SHORT: it answers with one root fewer than the degree. STANDIN_SECONDS: it computes that
+// long first, so that a test can act while the stage is at work.
 extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const ExactStageCoefficient*,
                                                                          int degree, ExactStageRoot* roots) {
+#ifdef STANDIN_SECONDS
+  std::this_thread::sleep_for(std::chrono::seconds(STANDIN_SECONDS));
+#endif
   for (int k = 0; k < degree; ++k) roots[k] = ExactStageRoot{0.0, 0.0, 1};
 #ifdef STANDIN_SHORT
   return degree - 1;
