@@ -35,6 +35,19 @@ constexpr int kRestarts = 2;
 // region holds 0, and is marked `budgetEnd`.
 constexpr int kZoomSteps = 6;
 
+// The exponents of the points the search moves h to or counts roots above: every root of a
+// polynomial that can be typed lies within 2^+-2,300 and no ball of the budget carries more than
+// 4 kPrecisionCap bits, so a point of an exponent beyond this is not moved to (no disc, no count)
+// rather than scaled: it keeps every product exponent * k of a degree up to 20 inside a slong.
+constexpr slong kExponentBound = slong{1} << 20;
+
+// e as a slong within kExponentBound; false otherwise.
+inline bool boundedExponent(const fmpz_t e, slong& out) {
+  if (!fmpz_fits_si(e)) return false;
+  out = fmpz_get_si(e);
+  return out >= -kExponentBound && out <= kExponentBound;
+}
+
 // One distinct root of a factor, with the factor's multiplicity, and the region it was proven
 // in: `regionRoots` roots of the factor lie in `region` (roots that share a region share its id);
 // a region on the axis is its own mirror image and holds the conjugates of its roots, one off the

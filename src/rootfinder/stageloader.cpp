@@ -129,10 +129,10 @@ struct Descriptor {
   }
 };
 
-// Why a file or folder the program is to trust may have been written by someone else, as sshd and
-// sudo judge it: owned by neither root nor the user running the program, or writable by its group
-// or by others (a folder only where its sticky bit does not keep them from renaming and removing
-// what others own; what lies in it is checked for its own owner). Empty when it can be trusted.
+// Why a file or folder the program is to trust may have been written by someone else: owned by
+// neither root nor the user running the program, or writable by its group or by others (a folder
+// only where its sticky bit does not keep them from renaming and removing what others own; what
+// lies in it is checked for its own owner). Empty when it can be trusted.
 std::string untrusted(const struct stat& status) {
   const uid_t user = geteuid();
   if (status.st_uid != 0 && status.st_uid != user) {

@@ -10,12 +10,15 @@ extern "C" __attribute__((visibility("default"))) const int wurzelixExactStageVe
 
 extern "C" __attribute__((visibility("default"))) void wurzelixExactStageStart(ExactStageFailure) {}
 
-// STANDIN_SHORT: it answers with one root fewer than the degree.
+// STANDIN_SHORT: it answers with one root fewer than the degree; STANDIN_UNCERTIFIED: it has no
+// proof for any roots.
 extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const ExactStageCoefficient*,
                                                                          int degree, ExactStageRoot* roots) {
   for (int k = 0; k < degree; ++k) roots[k] = ExactStageRoot{0.0, 0.0, 1};
 #ifdef STANDIN_SHORT
   return degree - 1;
+#elif defined(STANDIN_UNCERTIFIED)
+  return kExactStageNoCertificate;
 #else
   return degree;
 #endif
