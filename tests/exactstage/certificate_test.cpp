@@ -15,6 +15,17 @@
 namespace exactstage {
 namespace {
 
+// m = r exactly, r 0 or a power of 2 (mag_set_d may round up).
+void setPowerOfTwo(mag_t m, double r) {
+  if (r == 0) {
+    mag_zero(m);
+    return;
+  }
+  int e = 0;
+  std::frexp(r, &e);
+  mag_set_ui_2exp_si(m, 1, e - 1);
+}
+
 constexpr double kLeast = std::numeric_limits<double>::denorm_min();
 const double kTiny = std::ldexp(1.0, -60);  // a half-side whose box every part shows alike
 
@@ -23,9 +34,9 @@ void polynomialOf(fmpz_poly_t h, const char* text) { ASSERT_EQ(fmpz_poly_set_str
 // The box re +- reRadius, im +- imRadius (radii powers of 2, so that the box is the one written).
 void setBox(acb_t box, double re, double reRadius, double im, double imRadius) {
   arb_set_d(acb_realref(box), re);
-  mag_set_d(arb_radref(acb_realref(box)), reRadius);
+  setPowerOfTwo(arb_radref(acb_realref(box)), reRadius);
   arb_set_d(acb_imagref(box), im);
-  mag_set_d(arb_radref(acb_imagref(box)), imRadius);
+  setPowerOfTwo(arb_radref(acb_imagref(box)), imRadius);
 }
 
 DistinctRoot row(double re, double im, bool real, const acb_t box, slong id) {
@@ -180,7 +191,7 @@ TEST(CertificateCluster, TwoRootsThatShowOneRowEachNeedARegionOfTheirOwn) {
   arb_one(step);
   arb_mul_2exp_si(step, step, -200);
   arb_add(acb_realref(high), acb_realref(high), step, 300);
-  mag_set_d(arb_radref(acb_realref(high)), std::ldexp(1.0, -202));
+  setPowerOfTwo(arb_radref(acb_realref(high)), std::ldexp(1.0, -202));
   const std::vector<DistinctRoot> apart{realRow(3, kTiny, 0), row(1, 0, true, low, 1), row(1, 0, true, high, 2)};
   EXPECT_TRUE(certified(h, apart));
   Acb both;
