@@ -75,16 +75,6 @@ slong positiveRoots(const fmpz_poly_t q) {
   return positive;
 }
 
-// The square-free part of the common factor of a and b (b may be 0): the same distinct roots.
-void commonSquareFree(fmpz_poly_t out, const fmpz_poly_t a, const fmpz_poly_t b) {
-  fmpz_poly_gcd(out, a, b);
-  if (fmpz_poly_degree(out) < 1) return;
-  FmpzPoly slope, repeated;
-  fmpz_poly_derivative(slope, out);
-  fmpz_poly_gcd(repeated, out, slope);
-  fmpz_poly_div(out, out, repeated);
-}
-
 // A region: the closed box [reLow, reHigh] x [imLow, imHigh], exact, and the rows given to it.
 struct Region {
   Arf reLow, reHigh, imLow, imHigh;
@@ -137,8 +127,9 @@ slong rootsOnSegment(const fmpz_poly_t h, const Region& region, bool vertical) {
     for (slong k = 0; k < n; ++k) {
       fmpz_poly_get_coeff_fmpz(re, g.re, k);
       fmpz_poly_get_coeff_fmpz(im, g.im, k);
-      if (k % 4 == 1 || k % 4 == 2) fmpz_neg(re, re);  // i^k = 1, i, -1, -i: real part
-      if (k % 4 == 2 || k % 4 == 3) fmpz_neg(im, im);
+      // (re + i im) i^k, i^k = 1, i, -1, -i
+      if (k % 4 == 1 || k % 4 == 2) fmpz_neg(k % 2 == 1 ? im : re, k % 2 == 1 ? im : re);
+      if (k % 4 == 2 || k % 4 == 3) fmpz_neg(k % 2 == 1 ? re : im, k % 2 == 1 ? re : im);
       const bool swapped = k % 2 == 1;
       fmpz_poly_set_coeff_fmpz(turnedRe, k, swapped ? im : re);
       fmpz_poly_set_coeff_fmpz(turnedIm, k, swapped ? re : im);
@@ -146,8 +137,10 @@ slong rootsOnSegment(const fmpz_poly_t h, const Region& region, bool vertical) {
     fmpz_poly_swap(g.re, turnedRe);
     fmpz_poly_swap(g.im, turnedIm);
   }
+  // The common factor of both parts is square-free, as h is: a root of both to the second order
+  // would be a double root of h.
   FmpzPoly line;
-  commonSquareFree(line, g.re, g.im);
+  fmpz_poly_gcd(line, g.re, g.im);
   if (fmpz_poly_degree(line) < 1) return 0;
   Arf low, high;
   arf_mul_2exp_si(low, vertical ? region.imLow : region.reLow, -g.exponent);

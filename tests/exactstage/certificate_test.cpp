@@ -39,6 +39,15 @@ void setBox(acb_t box, double re, double reRadius, double im, double imRadius) {
   setPowerOfTwo(arb_radref(acb_imagref(box)), imRadius);
 }
 
+// The box moved by dre + dim i exactly (the sum of two doubles is no double in general).
+void shiftBox(acb_t box, double dre, double dim) {
+  Arb step;
+  arb_set_d(step, dre);
+  arb_add(acb_realref(box), acb_realref(box), step, 256);
+  arb_set_d(step, dim);
+  arb_add(acb_imagref(box), acb_imagref(box), step, 256);
+}
+
 DistinctRoot row(double re, double im, bool real, const acb_t box, slong id) {
   DistinctRoot root{re, im, real, 1};
   setRegion(root, box, id, 1, real, false);
@@ -89,8 +98,39 @@ std::vector<CertificateCase> certificateCases() {
       {"TwoRealRoots", twoAndOne, {realRow(2, kTiny, 0), realRow(1, kTiny, 1)}, true},
       {"TwoRealRootsInOneRegion", twoAndOne, {realRow(1.5, 0.5, 0), realRow(1.5, 0.5, 0)}, false},
       {"RegionsThatOverlap", twoAndOne, {realRow(1, kTiny, 0), realRow(1, kTiny, 1)}, false},
-      // Two regions that share only their end, the root 1.
-      {"RegionsThatTouch", twoAndOne, {realRow(1 - 0x1p-61, 0x1p-61, 0), realRow(1 + 0x1p-61, 0x1p-61, 1)}, false},
+      // Two regions that share only their end, the root 1: [1 - 2^-54, 1] and [1, 1 + 2^-54].
+      {"RegionsThatTouch", twoAndOne, {[] {
+         Acb box;
+         setBox(box, 1, 0x1p-55, 0, 0);
+         shiftBox(box, -0x1p-55, 0);
+         return row(1, 0, true, box, 0);
+       }(),
+                                       [] {
+                                         Acb box;
+                                         setBox(box, 1, 0x1p-55, 0, 0);
+                                         shiftBox(box, 0x1p-55, 0);
+                                         return row(1, 0, true, box, 1);
+                                       }()},
+       false},
+      {"RegionsThatNearlyTouch", twoAndOne, {[] {
+         Acb box;
+         setBox(box, 1, 0x1p-55, 0, 0);
+         shiftBox(box, -0x1p-55, 0);
+         return row(1, 0, true, box, 0);
+       }(),
+                                             [] {
+                                               Acb box;
+                                               setBox(box, 2, 0x1p-55, 0, 0);
+                                               shiftBox(box, 0x1p-55, 0);
+                                               return row(2, 0, true, box, 1);
+                                             }()},
+       true},
+      {"ARealRootWithANegativeZeroImaginaryPart", twoAndOne, {realRow(2, kTiny, 0), [] {
+         DistinctRoot root = realRow(1, kTiny, 1);
+         root.im = -0.0;
+         return root;
+       }()},
+       false},
       {"CountsShortOfTheDegree", twoAndOne, {realRow(2, kTiny, 0)}, false},
       {"CountsBeyondTheDegree", twoAndOne, {realRow(2, kTiny, 0), realRow(1, kTiny, 1), realRow(1, kTiny, 2)}, false},
       {"ARegionWithoutItsRoot", twoAndOne, {realRow(2, kTiny, 0), realRow(1.25, kTiny, 1)}, false},
@@ -102,6 +142,12 @@ std::vector<CertificateCase> certificateCases() {
       {"PairWithARealPartNotProvenZero", twoI, {pairRow(0, kTiny, 2, kTiny, 0)}, false},
       {"PairShownOffTheAxis", twoI, {pairRow(kTiny, 0x1p-70, 2, 0x1p-70, 0)}, false},
       {"PairWithANegativeZeroRealPart", twoI, {pairRow(-0.0, 0, 2, kTiny, 0)}, false},
+      {"PairWithAWrongImaginaryPart", twoI, {[] {
+         Acb box;
+         setBox(box, 0, 0, 2, kTiny);
+         return row(0, std::nextafter(2.0, 3.0), false, box, 0);
+       }()},
+       false},
       {"RealRootInARegionOffTheAxis", twoI, {[] {
          Acb box;
          setBox(box, 0, 0, 2, kTiny);
@@ -116,13 +162,29 @@ std::vector<CertificateCase> certificateCases() {
        false},
       {"PairBelowTheAxis", twoI, {pairRow(0, 0, -2, kTiny, 0)}, false},
       {"PairRegionMeetingTheAxis", twoI, {pairRow(0, 0, 2, 2, 0)}, false},
+      // Segments of the lines through the roots that end just short of them.
+      {"PairJustOffItsVerticalSegment", twoI, {[] {
+         Acb box;
+         setBox(box, 0, 0, 2, 0x1p-70);
+         shiftBox(box, 0, -0x1p-60);
+         return row(0, 2, false, box, 0);
+       }()},
+       false},
+      {"PairJustOffItsHorizontalSegment", halfPair, {[] {
+         Acb box;
+         setBox(box, 0.5, 0x1p-70, 0.5, 0);
+         shiftBox(box, 0x1p-60, 0);
+         return row(0.5, 0.5, false, box, 0);
+       }()},
+       false},
       {"PairWithAnExactRealPart", minusOnePlusTwoI, {pairRow(-1, 0, 2, kTiny, 0)}, true},
       {"PairInASquareAboutIt", minusOnePlusTwoI, {pairRow(-1, kTiny, 2, kTiny, 0)}, true},
       {"PairInAFlatBox", minusOnePlusTwoI, {pairRow(-1, 0x1p-70, 2, kTiny, 0)}, true},
       // The root far from the box's centre for the box's narrow side: Newton's steps find it.
       {"PairInAFlatBoxOffItsCentre", minusOnePlusTwoI, {[] {
          Acb box;
-         setBox(box, -1, 0x1p-70, 2 + 0x1p-62, kTiny);
+         setBox(box, -1, 0x1p-70, 2, kTiny);
+         shiftBox(box, 0, 0x1p-62);
          return row(-1, 2, false, box, 0);
        }()},
        true},
