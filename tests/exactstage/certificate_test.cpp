@@ -10,21 +10,11 @@
 #include <vector>
 
 #include "exactstage_certificate.h"
+#include "exact_radius.h"
 #include "exactstage_parts.h"
 
 namespace exactstage {
 namespace {
-
-// m = r exactly, r 0 or a power of 2 (mag_set_d may round up).
-void setPowerOfTwo(mag_t m, double r) {
-  if (r == 0) {
-    mag_zero(m);
-    return;
-  }
-  int e = 0;
-  std::frexp(r, &e);
-  mag_set_ui_2exp_si(m, 1, e - 1);
-}
 
 constexpr double kLeast = std::numeric_limits<double>::denorm_min();
 const double kTiny = std::ldexp(1.0, -60);  // a half-side whose box every part shows alike

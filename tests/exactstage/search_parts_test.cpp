@@ -13,21 +13,11 @@
 
 #include "exactstage.h"
 #include "exactstage_discs.h"
+#include "exact_radius.h"
 #include "exactstage_parts.h"
 
 namespace exactstage {
 namespace {
-
-// m = r exactly, r 0 or a power of 2 (mag_set_d may round up).
-void setPowerOfTwo(mag_t m, double r) {
-  if (r == 0) {
-    mag_zero(m);
-    return;
-  }
-  int e = 0;
-  std::frexp(r, &e);
-  mag_set_ui_2exp_si(m, 1, e - 1);
-}
 
 // G(u) = u^2 - 102u + 200 = (u - 2)(u - 100) holds no root in |u| < 1, though |G_1| beats every
 // term but G_0; on |u| = 1, (u - 1)(u - 2) has |G_1| = |G_0| + |G_2| and no root inside.
