@@ -172,13 +172,14 @@ ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree
 }
 
 std::string uncertifiedNote(const ExactStageArray& coefficients, int degree) {
-  std::string text = "the exact stage has no proof for the roots of the polynomial of degree " +
-                     std::to_string(degree) + ", coefficients highest power first:";
+  // Appended piece by piece: GCC 12 warns falsely on a literal added to a temporary string.
+  std::string text = "the exact stage has no proof for the roots of the polynomial of degree ";
+  text.append(std::to_string(degree)).append(", coefficients highest power first:");
   for (int k = degree; k >= 0; --k) {
     const ExactStageCoefficient& c = coefficients[k];
-    text += " " + std::to_string(c.significand);
-    if (c.significand != 0 && c.decimalExponent != 0) text += "E" + std::to_string(c.decimalExponent);
-    if (c.significand != 0 && c.binaryExponent != 0) text += "*2^" + std::to_string(c.binaryExponent);
+    text.append(" ").append(std::to_string(c.significand));
+    if (c.significand != 0 && c.decimalExponent != 0) text.append("E").append(std::to_string(c.decimalExponent));
+    if (c.significand != 0 && c.binaryExponent != 0) text.append("*2^").append(std::to_string(c.binaryExponent));
   }
   return text;
 }
