@@ -53,7 +53,7 @@ TEST(StageAnswers, AStageWithTooFewRootsIsRefused) {
 }
 
 // A stage with no proof for the roots: no row, error 5, and after the report a line on standard
-// error that names the polynomial as typed.
+// error that names the polynomial, each coefficient as its digits and power of ten.
 TEST(StageAnswers, RootsWithoutAProofEndWithErrorFiveAndNameThePolynomial) {
   const PipedRun run = runWithStage(UNCERTIFIED_STAGE, "3\n2.5E-7\n0\n-3\n1E300\n");
   EXPECT_EQ(run.exitStatus, 5) << run.output << run.errors;
