@@ -10,17 +10,18 @@ namespace exactstage {
 namespace {
 
 // How many real roots of the square-free h exceed c (a dyadic number), and whether c is one: the
-// positive roots of h(c + t), counted with Sturm sequences.
+// positive roots of h(c + t), counted with Sturm sequences; -1 for a c beyond kExponentBound.
 slong realRootsAbove(const fmpz_poly_t h, const arf_t c, bool& rootAtC) {
   const slong n = fmpz_poly_degree(h);
   Fmpz m, e;
   arf_get_fmpz_2exp(m, e, c);  // c = m 2^e
-  const slong exponent = fmpz_get_si(e);
+  slong exponent = 0;
+  if (!boundedExponent(e, exponent)) return -1;
   // g(u) = h(2^e u), times 2^(-e n) when e < 0: integer coefficients, the same signs.
   FmpzPoly g;
   fmpz_poly_set(g, h);
   for (slong k = 0; k <= n; ++k) {
-    const slong shift = exponent >= 0 ? exponent * k : -exponent * (n - k);
+    const slong shift = exponent >= 0 ? exponent * k : -exponent * (n - k);  // within kExponentBound * 20
     fmpz_mul_2exp(g->coeffs + k, g->coeffs + k, static_cast<ulong>(shift));
   }
   fmpz_poly_taylor_shift_divconquer(g, g, m);  // g(m + t): t > 0 is x > c
@@ -32,12 +33,14 @@ slong realRootsAbove(const fmpz_poly_t h, const arf_t c, bool& rootAtC) {
   return positive;
 }
 
-// The real roots of h in the closed interval [low, high], exactly.
+// The real roots of h in the closed interval [low, high], exactly; 0 where an end lies beyond
+// kExponentBound (no root is claimed there).
 slong realRootsIn(const fmpz_poly_t h, const arf_t low, const arf_t high) {
   bool atLow = false;
   bool atHigh = false;
   const slong aboveLow = realRootsAbove(h, low, atLow);
   const slong aboveHigh = realRootsAbove(h, high, atHigh);
+  if (aboveLow < 0 || aboveHigh < 0) return 0;
   return aboveLow - aboveHigh + (atLow ? 1 : 0);
 }
 

@@ -43,24 +43,28 @@ void gaussianTaylorShift(LocalPolynomial& g, const fmpz_t mr, const fmpz_t mi, s
   }
 }
 
-// The point c (the midpoint of `c`, an exact dyadic number) as (mr + i mi) 2^e, and h moved there.
-void moveTo(LocalPolynomial& g, const fmpz_poly_t h, const acb_t c) {
+// The point c (the midpoint of `c`, an exact dyadic number) as (mr + i mi) 2^e, and h moved there;
+// false, g untouched, for a point beyond kExponentBound.
+bool moveTo(LocalPolynomial& g, const fmpz_poly_t h, const acb_t c) {
   const slong n = fmpz_poly_degree(h);
   Fmpz mr, mi, er, ei;
   arf_get_fmpz_2exp(mr, er, arb_midref(acb_realref(c)));
   arf_get_fmpz_2exp(mi, ei, arb_midref(acb_imagref(c)));
+  slong reExponent = 0;
+  slong imExponent = 0;
+  if (!boundedExponent(er, reExponent) || !boundedExponent(ei, imExponent)) return false;
   slong e = 0;
   if (fmpz_is_zero(mr)) {
-    e = fmpz_is_zero(mi) ? 0 : fmpz_get_si(ei);
+    e = fmpz_is_zero(mi) ? 0 : imExponent;
   } else {
-    e = fmpz_is_zero(mi) ? fmpz_get_si(er) : std::min(fmpz_get_si(er), fmpz_get_si(ei));
+    e = fmpz_is_zero(mi) ? reExponent : std::min(reExponent, imExponent);
   }
-  if (!fmpz_is_zero(mr)) fmpz_mul_2exp(mr, mr, static_cast<ulong>(fmpz_get_si(er) - e));
-  if (!fmpz_is_zero(mi)) fmpz_mul_2exp(mi, mi, static_cast<ulong>(fmpz_get_si(ei) - e));
+  if (!fmpz_is_zero(mr)) fmpz_mul_2exp(mr, mr, static_cast<ulong>(reExponent - e));
+  if (!fmpz_is_zero(mi)) fmpz_mul_2exp(mi, mi, static_cast<ulong>(imExponent - e));
   g.exponent = e;
   fmpz_poly_set(g.re, h);
   for (slong k = 0; k <= n; ++k) {
-    const slong shift = e >= 0 ? e * k : -e * (n - k);
+    const slong shift = e >= 0 ? e * k : -e * (n - k);  // |e| <= kExponentBound, k <= 20
     fmpz_mul_2exp(g.re->coeffs + k, g.re->coeffs + k, static_cast<ulong>(shift));
   }
   fmpz_poly_zero(g.im);
@@ -69,6 +73,7 @@ void moveTo(LocalPolynomial& g, const fmpz_poly_t h, const acb_t c) {
   } else {
     gaussianTaylorShift(g, mr, mi, n);
   }
+  return true;
 }
 
 // |G_j| as a ball at `precision`.
@@ -94,23 +99,6 @@ double log2Size(const LocalPolynomial& g, slong j) {
     best = std::max(best, std::log2(std::fabs(mantissa)) + static_cast<double>(exponent));
   }
   return best;  // within half a bit of log2 |G_j|
-}
-
-// Pellet's test: |G_k| 2^(k s) > sum of |G_j| 2^(j s) over j != k proves that the disc |u| < 2^s
-// holds exactly k roots of G (counted with multiplicity).
-bool pelletHolds(const LocalPolynomial& g, slong n, slong k, slong s) {
-  constexpr slong kPrecision = 128;
-  Arb size, lead, rest;
-  for (slong j = 0; j <= n; ++j) {
-    coefficientSize(size, g, j, kPrecision);
-    arb_mul_2exp_si(size, size, j * s);
-    if (j == k) {
-      arb_set(lead, size);
-    } else {
-      arb_add(rest, rest, size, kPrecision);
-    }
-  }
-  return arb_gt(lead, rest) != 0;
 }
 
 // The smallest disc about the centre of g that Pellet's test proves for the fewest roots it can:
@@ -160,6 +148,23 @@ bool fewestRootsDisc(const LocalPolynomial& g, slong n, slong& count, slong& log
 
 }  // namespace
 
+// s comes from G's Newton polygon, whose heights are the bit lengths of its coefficients (h's,
+// scaled by exponents within kExponentBound): |j s| stays far inside a slong.
+bool pelletHolds(const LocalPolynomial& g, slong n, slong k, slong s) {
+  constexpr slong kPrecision = 128;
+  Arb size, lead, rest;
+  for (slong j = 0; j <= n; ++j) {
+    coefficientSize(size, g, j, kPrecision);
+    arb_mul_2exp_si(size, size, j * s);
+    if (j == k) {
+      arb_set(lead, size);
+    } else {
+      arb_add(rest, rest, size, kPrecision);
+    }
+  }
+  return arb_gt(lead, rest) != 0;
+}
+
 void discBox(acb_t box, const Disc& d) {
   acb_set(box, d.centre);
   mag_one(arb_radref(acb_realref(box)));
@@ -179,7 +184,7 @@ void roundedCentre(acb_t out, const acb_t point, slong logRadius, slong extra) {
 }
 
 bool discAt(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, const acb_t centre) {
-  moveTo(g, h, centre);
+  if (!moveTo(g, h, centre)) return false;
   slong count = 0;
   slong s = 0;
   if (!fewestRootsDisc(g, fmpz_poly_degree(h), count, s)) return false;

@@ -18,6 +18,10 @@ struct LocalPolynomial {
   slong exponent = 0;
 };
 
+// Pellet's test: |G_k| 2^(k s) > sum of |G_j| 2^(j s) over j != k proves that the disc |u| < 2^s
+// holds exactly k roots of G (counted with multiplicity); n is G's degree.
+bool pelletHolds(const LocalPolynomial& g, slong n, slong k, slong s);
+
 // The box about the disc (it holds the disc).
 void discBox(acb_t box, const Disc& d);
 

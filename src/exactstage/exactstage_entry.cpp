@@ -67,7 +67,7 @@ void countOpenRegions(const std::vector<DistinctRoot>&) {}
 #endif
 
 // A certificate that fails is a defect: the builds of the tests and the fuzz targets end at once
-// with the polynomial, so that they find it; the program shows the best it has.
+// with the polynomial, so that they find it; the program shows no roots for it and says so.
 void uncertified(const fmpz_poly_t h) {
 #ifdef WURZELIX_STAGE_CERTIFIED
   std::fputs("exact stage: no certificate for the roots of ", stderr);
@@ -106,27 +106,30 @@ void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::ve
 }
 
 // What is handed back is proven (certified); where `found` is not, a fresh start at the highest
-// precision, its own number of steps, then the same decisions; the last resort where that fails.
-void provenRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found) {
+// precision, its own number of steps, then the same decisions. False where that fails too.
+bool provenRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found) {
   const slong degree = fmpz_poly_degree(h);
-  if (certified(h, found)) return;
+  if (certified(h, found)) return true;
   if (degree > 2) {
     newtonPolygonStart(roots, h, kRestarts + 1);
     const bool isolatedNow = isolateRoots(roots, h, kPrecisionCap, kStepsPerPrecision(degree));
-    if (isolatedNow) rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, found);
+    if (isolatedNow) {
+      rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, found);
+      settleOpenRows(h, found);
+    }
     std::vector<Disc> discs;
     if ((!isolatedNow || !certified(h, found)) && zoomRoots(roots, h, kPrecisionCap, discs)) {
       rootsOfDiscs(discs, multiplicity, found);
+      settleOpenRows(h, found);
     }
   }
-  if (!certified(h, found)) {
-    uncertified(h);
-    lastResort(roots, h, multiplicity, found);
-  }
+  if (certified(h, found)) return true;
+  uncertified(h);
+  return false;
 }
 
-// The distinct roots of one square-free factor, appended to `out`.
-void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<DistinctRoot>& out) {
+// The distinct roots of one square-free factor, appended to `out`; false where they are not proven.
+bool rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<DistinctRoot>& out) {
   // A zero root is a factor x of its own (the factor is square-free): exact, and left out of h.
   FmpzPoly h;
   if (fmpz_is_zero(factor->coeffs)) {
@@ -143,21 +146,24 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   std::vector<DistinctRoot> found;
   if (degree > 0) {
     searchRoots(roots, h, multiplicity, found);
-    provenRoots(roots, h, multiplicity, found);
+    if (!provenRoots(roots, h, multiplicity, found)) return false;
   }
   countOpenRegions(found);
   out.insert(out.end(), found.begin(), found.end());
+  return true;
 }
 
-// The distinct roots of every factor of the square-free factorisation of `polynomial`.
-std::vector<DistinctRoot> distinctRoots(const fmpz_poly_t polynomial) {
+// The distinct roots of every factor of the square-free factorisation of `polynomial`; false, at
+// the first factor whose roots are not proven.
+bool distinctRoots(const fmpz_poly_t polynomial, std::vector<DistinctRoot>& distinct) {
   FmpzPolyFactor factors;
   fmpz_poly_factor_squarefree(factors, polynomial);
-  std::vector<DistinctRoot> distinct;
   for (slong i = 0; i < factors->num; ++i) {
-    if (fmpz_poly_degree(factors->p + i) > 0) rootsOfFactor(factors->p + i, factors->exp[i], distinct);
+    if (fmpz_poly_degree(factors->p + i) > 0 && !rootsOfFactor(factors->p + i, factors->exp[i], distinct)) {
+      return false;
+    }
   }
-  return distinct;
+  return true;
 }
 
 }  // namespace
@@ -180,7 +186,7 @@ extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(
   {
     exactstage::FmpzPoly polynomial;
     exactstage::scaledPolynomial(polynomial, coefficients, degree);
-    distinct = exactstage::distinctRoots(polynomial);
+    if (!exactstage::distinctRoots(polynomial, distinct)) return kExactStageNoCertificate;
   }
   // Complex pairs by descending real part, then the real roots descending.
   std::sort(distinct.begin(), distinct.end(), [](const DistinctRoot& a, const DistinctRoot& b) {

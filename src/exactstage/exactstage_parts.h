@@ -29,10 +29,24 @@ constexpr slong kStepsToPin = 8;
 constexpr int kRestarts = 2;
 // Roots not isolated at kIsolationCap: the polynomial moved exactly to each approximation, discs
 // proven there (Pellet's test), a cluster's disc shrunk by at most kZoomSteps steps of kIsolationCap
-// bits in those coordinates until its members part. What the budget leaves undone is shown as a
-// point of a certified region: a part still open at kPrecisionCap (no exact tie, not exactly 0)
-// takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
+// bits in those coordinates until its members part. What the budget leaves undone gets no
+// certificate, as no proof says which row it shows: a part still open at kPrecisionCap (no exact
+// tie, not exactly 0) takes the nearest double of its region's centre, or +0 for a real part whose
+// region holds 0, and is marked `budgetEnd`.
 constexpr int kZoomSteps = 6;
+
+// The exponents of the points the search moves h to or counts roots above: every root of a
+// polynomial that can be typed lies within 2^+-2,300 and no ball of the budget carries more than
+// 4 kPrecisionCap bits, so a point of an exponent beyond this is not moved to (no disc, no count)
+// rather than scaled: it keeps every product exponent * k of a degree up to 20 inside a slong.
+constexpr slong kExponentBound = slong{1} << 20;
+
+// e as a slong within kExponentBound; false otherwise.
+inline bool boundedExponent(const fmpz_t e, slong& out) {
+  if (!fmpz_fits_si(e)) return false;
+  out = fmpz_get_si(e);
+  return out >= -kExponentBound && out <= kExponentBound;
+}
 
 // One distinct root of a factor, with the factor's multiplicity, and the region it was proven
 // in: `regionRoots` roots of the factor lie in `region` (roots that share a region share its id);
@@ -109,6 +123,13 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision);
 bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,
                       std::vector<DistinctRoot>& found);
 
+// The rows the budget left open (`budgetEnd`) settled where an exact fact decides them: a pair
+// whose region leaves its real part open about 0, on the imaginary axis; a root exactly at a point
+// of at most kExactPointBits bits a part (a part at the midpoint of two doubles, which no ball
+// excludes). The rows settled show what every point of their new region shows.
+constexpr slong kExactPointBits = 128;
+void settleOpenRows(const fmpz_poly_t h, std::vector<DistinctRoot>& found);
+
 // ---- The axes (exactstage_axes.cpp) ----
 
 // Whether the one root of h in `ball` lies on the imaginary axis.
@@ -136,11 +157,9 @@ bool zoomedRootBox(const fmpz_poly_t h, acb_srcptr ball, bool real, acb_t box);
 
 // ---- The certificate (exactstage_certificate.cpp) ----
 
-// Whether `found` is proven to be the roots of the square-free h (h(0) != 0), each shown as every
-// point of its region shows it.
+// Whether `found` is proven, from h itself, to be the roots of the square-free h (h(0) != 0, degree
+// n >= 1), each shown as every point of its region shows it (exactstage_certificate.cpp). A row
+// whose part its region does not pin (`budgetEnd`) has no certificate.
 bool certified(const fmpz_poly_t h, const std::vector<DistinctRoot>& found);
-
-// What the stage shows where no path reached a certificate within the budget.
-void lastResort(acb_srcptr points, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found);
 
 }  // namespace exactstage

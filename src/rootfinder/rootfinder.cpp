@@ -171,10 +171,29 @@ ExactStageArray exactStageCoefficients(const RealArray& coefficients, int degree
   return stage;
 }
 
+std::string uncertifiedNote(const ExactStageArray& coefficients, int degree) {
+  // Appended piece by piece: GCC 12 warns falsely on a literal added to a temporary string.
+  std::string text = "the exact stage has no proof for the roots of the polynomial of degree ";
+  text.append(std::to_string(degree)).append(", coefficients highest power first:");
+  for (int k = degree; k >= 0; --k) {
+    const ExactStageCoefficient& c = coefficients[k];
+    text.append(" ").append(std::to_string(c.significand));
+    if (c.significand != 0 && c.decimalExponent != 0) text.append("E").append(std::to_string(c.decimalExponent));
+    if (c.significand != 0 && c.binaryExponent != 0) text.append("*2^").append(std::to_string(c.binaryExponent));
+  }
+  return text;
+}
+
 ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree) {
   ExactRootArray roots{};
+  const int written = exactStageRoots()(coefficients.data(), degree, roots.data());
+  // No proof for this polynomial's roots is a defect of the stage: no row is shown, and the line
+  // after the report names the polynomial, so that the defect can be reported.
+  if (written == kExactStageNoCertificate) {
+    raiseRunError(kIllegalFunctionCall, uncertifiedNote(coefficients, degree));
+  }
   // A stage that answers with other than `degree` roots is not the one the program was built for.
-  if (exactStageRoots()(coefficients.data(), degree, roots.data()) != degree) raiseRunError(kIllegalFunctionCall);
+  if (written != degree) raiseRunError(kIllegalFunctionCall);
   for (int k = 0; k < degree; ++k) {
     if (!(std::fabs(roots[k].re) <= DBL_MAX) || !(std::fabs(roots[k].im) <= DBL_MAX)) {
       raiseRunError(kOverflow);

@@ -90,8 +90,13 @@ ExactRootsFunction exactStageRoots();
 
 // The exact stage, loaded on first use (error 5 when its library cannot be loaded): degree roots
 // in its order (complex pairs by descending real part, then the real roots descending). Error 6
-// when a part lies beyond the double range.
+// when a part lies beyond the double range; error 5, its note naming the polynomial
+// (uncertifiedNote), when the stage has no proof for the roots.
 ExactRootArray exactRoots(const ExactStageArray& coefficients, int degree);
+
+// "the exact stage has no proof for the roots of the polynomial of degree n, coefficients highest
+// power first: c_n ... c_0", each as significand, "E" and its power of ten, "*2^" and its power of 2.
+std::string uncertifiedNote(const ExactStageArray& coefficients, int degree);
 
 // Whether two roots show the same table row: the real and the imaginary field texts, minus signs
 // included, and the classification by 10 * epsilon.

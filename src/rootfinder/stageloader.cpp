@@ -157,9 +157,8 @@ void addWriters(Writers& writers, const struct stat& status) {
 }
 
 // Why a file or folder of the stage's may have been written by someone who could not also have
-// changed the program itself (`program`: who may write its file and its own folders), as sshd and
-// sudo judge a file they are to trust, widened by what trusting the program already grants: refusing
-// the stage to one who may replace the program protects nothing. Empty when it can be trusted.
+// changed the program itself (`program`: who may write its file and its own folders): refusing the
+// stage to one who may replace the program protects nothing. Empty when it can be trusted.
 std::string untrusted(const struct stat& status, const Writers& program) {
   if (program.everyone) return {};
   Writers own;

@@ -509,7 +509,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"0.000000", "1.000000", kImaginary},
                   {"0.000000", "-1.000000", kImaginary},
                   {"0.000000", "1.000000", kImaginary},
-                  {"0.000000", "-1.000000", kImaginary}}}),
+                  {"0.000000", "-1.000000", kImaginary}}},
+        // (x^2 + 2)(x^2 - 2E-300 x + 2): +-1.414214i on the axis beside a pair 1E-300 off it,
+        // where no point of few bits is a root.
+        SignCase{"PairsWithRealPartsZeroAndTenToTheMinus300AtRootTwo",
+                 {{1, 0}, {-2, -300}, {4, 0}, {-4, -300}, {4, 0}},
+                 {{"0.000000", "1.414214", kImaginary},
+                  {"0.000000", "-1.414214", kImaginary},
+                  {"0.000000", "1.414214", kImaginary},
+                  {"0.000000", "-1.414214", kImaginary}}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

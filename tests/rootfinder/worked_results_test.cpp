@@ -381,6 +381,21 @@ TEST(Failures, ARootBeyondTheDoubleRangeIsOverflow) {
   }
 }
 
+TEST(Failures, AnImaginaryPartBeyondTheDoubleRangeIsOverflow) {
+  // 5E-324 x^2 + 1E308 has the roots +-4.47E315 i: real parts 0, imaginary parts beyond the range.
+  RealArray re, im;
+  re.fill(7.5);
+  im.fill(7.5);
+  try {
+    findRoots(polynomial({5E-324, 0, 1E308}), re, im, 2, kEpsilon);
+    FAIL() << "no error raised";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.number, kOverflow);
+  }
+  EXPECT_EQ(re[1], 7.5);
+  EXPECT_EQ(im[1], 7.5);
+}
+
 TEST(Failures, ZeroOverZeroHappensInTheFirstPass) {
   RealArray re{}, im{};
   BairstowTrace trace;

@@ -15,8 +15,9 @@ extern "C" __attribute__((visibility("default"))) const int wurzelixExactStageVe
 
 extern "C" __attribute__((visibility("default"))) void wurzelixExactStageStart(ExactStageFailure) {}
 
-// STANDIN_SHORT: it answers with one root fewer than the degree. STANDIN_SECONDS: it computes that
-// long first, so that a test can act while the stage is at work.
+// STANDIN_SHORT: it answers with one root fewer than the degree; STANDIN_UNCERTIFIED: it has no
+// proof for any roots. STANDIN_SECONDS: it computes that long first, so that a test can act while
+// the stage is at work.
 extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const ExactStageCoefficient*,
                                                                          int degree, ExactStageRoot* roots) {
 #ifdef STANDIN_SECONDS
@@ -25,6 +26,8 @@ extern "C" __attribute__((visibility("default"))) int wurzelixExactRoots(const E
   for (int k = 0; k < degree; ++k) roots[k] = ExactStageRoot{0.0, 0.0, 1};
 #ifdef STANDIN_SHORT
   return degree - 1;
+#elif defined(STANDIN_UNCERTIFIED)
+  return kExactStageNoCertificate;
 #else
   return degree;
 #endif

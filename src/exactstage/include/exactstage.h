@@ -17,10 +17,9 @@ struct ExactStageCoefficient {
   std::int32_t binaryExponent;
 };
 
-// One root: its real and imaginary part, each the double nearest to it (ties to even), or an
-// infinity for a part beyond the double range; where the stage's budget ends first, a point of a
-// certified region that holds the root (see exactstage_entry.cpp). A real root has imaginary
-// part +0 and real = 1.
+// One root: its real and imaginary part, each the double nearest to it (ties to even; a part not 0
+// whose nearest double is 0 is the smallest double of its sign), or an infinity for a part beyond
+// the double range. A real root has imaginary part +0 and real = 1.
 struct ExactStageRoot {
   double re;
   double im;
@@ -30,8 +29,13 @@ struct ExactStageRoot {
 // The roots of sum coefficients[k] x^k, k = 0..degree (coefficients[degree] != 0), each as often
 // as its multiplicity: the complex pairs by descending real part (positive imaginary part first,
 // its conjugate next), then the real roots in descending order. Returns the number written:
-// degree. A part beyond the double range is an infinity of its sign.
+// degree. A part beyond the double range is an infinity of its sign. Every root written is proven;
+// where the stage has no proof for them (a defect of the stage), it writes none and returns
+// kExactStageNoCertificate.
 int wurzelixExactRoots(const ExactStageCoefficient* coefficients, int degree, ExactStageRoot* roots);
+
+// What wurzelixExactRoots returns for roots it has no proof for.
+inline constexpr int kExactStageNoCertificate = -1;
 
 // The version of this interface the stage was built for; the program refuses any other.
 extern const int wurzelixExactStageVersion;
@@ -46,8 +50,9 @@ void wurzelixExactStageStart(ExactStageFailure outOfMemory);
 
 }  // extern "C"
 
-// The version of the interface above (2: the version and the start function added).
-inline constexpr int kExactStageInterfaceVersion = 2;
+// The version of the interface above (2: the version and the start function added; 3: no roots
+// but kExactStageNoCertificate where the stage has no proof, never a row without one).
+inline constexpr int kExactStageInterfaceVersion = 3;
 // The layout of the structs the version stands for (sizes, offsets, member types): a change here
 // must bump the version.
 static_assert(sizeof(ExactStageCoefficient) == 16 && offsetof(ExactStageCoefficient, significand) == 0 &&
