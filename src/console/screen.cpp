@@ -5,7 +5,9 @@
 
 namespace {
 
-ConsoleState state;
+// Made by the compiler, not at the program's start: nothing runs before main that could need
+// memory or throw.
+constinit ConsoleState state;
 
 Cell& cellAt(int row, int column) {
   return state.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];

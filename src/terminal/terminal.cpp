@@ -16,12 +16,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "terminal.h"
 #include "terminal_backend.h"
 #include "terminal_signals.h"
 
-Backend backend;
+constinit Backend backend;
 
 // --- Setting up ----------------------------------------------------------------------------------
 
@@ -143,13 +144,31 @@ namespace {
 
 DisplayKind displayKind() { return backend.kind; }
 
-void startDisplay() {
+constexpr std::size_t kPromptKeysCapacity = kReadChunk * 2 + 16;
+
+// What the reservations below take, with room for the raising of an error beside them.
+constexpr std::size_t kRoomForTheEnd =
+    kFrameCapacity + kScreenTextCapacity + kPromptKeysCapacity * sizeof(Key) + 16 * 1024;
+
+// Whether the memory is there: asked of malloc, without an exception, which itself needs memory to
+// be thrown (the nothrow operator new catches one inside).
+bool roomForTheEnd() {
+  void* room = std::malloc(kRoomForTheEnd);
+  std::free(room);
+  return room != nullptr;
+}
+
+// Takes the terminal. What the end after a failure needs is reserved first, before anything of the
+// terminal is changed. A start that finds no memory ends with error 7, the terminal as it was, its
+// report the line on standard error alone (that line's room is static): at once, when there is
+// not even the memory to raise an error, else raised once what was taken is given back.
+void takeDisplay() {
+  backend.charset = localeCharacterSet();
+  if (!roomForTheEnd()) endWithRunError(kOutOfMemory);
   backend.out.reserve(kFrameCapacity);
   backend.screenText.reserve(kScreenTextCapacity);
-  backend.errorLine.reserve(kErrorLineCapacity);
-  backend.promptKeys.reserve(kReadChunk * 2 + 16);
+  backend.promptKeys.reserve(kPromptKeysCapacity);
   signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error from write, the end of output
-  backend.charset = localeCharacterSet();
   backend.ttyInput = isatty(kInput) == 1;
   const bool ttyOutput = isatty(kOutput) == 1;
   backend.kind = backend.ttyInput && ttyOutput ? DisplayKind::Terminal : DisplayKind::Stream;
@@ -192,6 +211,16 @@ void startDisplay() {
   enterTerminal();
   backend.view = TerminalView{};  // the enter bytes cleared the screen and hid the cursor
   takeKeysTypedAhead();
+}
+
+void startDisplay() {
+  try {
+    takeDisplay();
+  } catch (const std::bad_alloc&) {
+    leaveTerminal();
+    backend.kind = DisplayKind::None;  // nothing is shown: the report is the line alone
+    raiseRunError(kOutOfMemory);
+  }
 }
 
 bool provideTextMode() {
@@ -256,7 +285,6 @@ constexpr ConsoleDisplay kTerminalDisplay{
 
 }  // namespace
 
-const ConsoleDisplay& startTerminal() {
-  startDisplay();
-  return kTerminalDisplay;
-}
+const ConsoleDisplay& terminalDisplay() { return kTerminalDisplay; }
+
+void startTerminal() { startDisplay(); }
