@@ -230,13 +230,14 @@ bool provideTextMode() {
   if (!tooSmall()) return true;
 
   // Ask for 80 x 50 (xterm with window operations allowed, rxvt); most terminals ignore it.
+  // The size to go back to is in the restore before the request goes out, for a signal right after it.
   std::string resize = "\x1b[8;";
   appendNumber(resize, kRows);
   resize += ";";
   appendNumber(resize, kColumns);
-  sendToTerminal(resize + "t");
   backend.resizeRequested = true;
   prepareLeaveBytes();
+  sendToTerminal(resize + "t");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kResizeWaitMs);
   while (!restore.resized && restore.wakeRead >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -121,11 +121,13 @@ void presentTerminalScreen() {
     renderScreen(screen, shownRows(), shownColumns(), backend.family, backend.view, backend.out, backend.charset);
   }
   appendBell(backend.out);
-  sendToTerminal(backend.out);
+  // The end must give the terminal its own shape back: said to the restore before the frame that
+  // sets a shape goes out, so that a signal right after it finds the restore complete.
   if (backend.view.shapeChanged && !backend.shapeWasChanged) {
-    backend.shapeWasChanged = true;  // the end must give the terminal its own shape back
+    backend.shapeWasChanged = true;
     prepareLeaveBytes();
   }
+  sendToTerminal(backend.out);
 }
 
 void dumpTerminalScreen() {

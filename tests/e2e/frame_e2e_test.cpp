@@ -6,10 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "vterm_session.h"
@@ -72,20 +70,6 @@ bool atContinuationPrompt(const VtermSession& session) {
   return frameComplete(session) && session.rowText(48).starts_with(kBlock + std::string(8, ' ') + kContinuation);
 }
 
-// Waits until /proc shows the process in `state` ('T': stopped); false when it never does.
-bool waitForProcessState(pid_t pid, char state) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto end = line.rfind(')');  // the name in parentheses may hold blanks
-    if (end != std::string::npos && end + 2 < line.size() && line[end + 2] == state) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 SessionOptions onTerminal(const std::string& term) {
   SessionOptions options;
   options.term = term;
@@ -120,7 +104,7 @@ TEST(FirstScreen, PromptAndCursorStandBeforeTheStageIsOpened) {
                               std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
                                   ":verify_asan_link_order=0"};
   VtermSession session(options);
-  ASSERT_TRUE(waitForProcessState(session.pid(), 'T')) << "the program never opened its stage";
+  ASSERT_TRUE(session.waitStopped()) << "the program never opened its stage";
   // Stopped, it writes nothing more: what is read now is everything it sent before the stage.
   const auto wholeScreen = [](const VtermSession& shown) {
     return atDegreePrompt(shown) && shown.cursorVisible() && shown.cursorRow() == 6 &&

@@ -93,6 +93,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{SIGRTMIN, "SIGRTMIN"}, SignalCase{SIGRTMAX, "SIGRTMAX"}),
     [](const auto& signalCase) { return std::string(signalCase.param.name); });
 
+// A signal taken right after the first frame that sets the cursor's shape has been written, before
+// the program has done anything else (a preloaded shim stops it there; the signal is sent while
+// it is stopped): the end still gives the terminal its own shape back, and all the rest.
+TEST(SignalAfterTheFirstShape, TheEndGivesTheTerminalItsShapeBack) {
+  for (const int signalNumber : {SIGTERM, SIGSTKFLT}) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    SessionOptions options;
+    options.extraEnvironment = {std::string("LD_PRELOAD=") + SHAPE_WRITE_STOP_SHIM,
+                                // a sanitizer's runtime must come first; the shim is not instrumented
+                                std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                                    ":verify_asan_link_order=0"};
+    VtermSession session(options);
+    ASSERT_TRUE(session.waitStopped()) << "the program never set a cursor shape";
+    session.signal(signalNumber);
+    session.signal(SIGCONT);
+    EXPECT_EQ(session.waitExit(), 128 + signalNumber) << signalNumber;
+    EXPECT_NE(session.output().find("\x1b[4 q"), std::string::npos) << "the shape was sent";
+    expectRestored(session);
+  }
+}
+
 // Faults of the program's own: the terminal is restored once, and the fault ends it at once.
 struct FaultCase {
   const char* key;
