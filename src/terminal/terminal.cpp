@@ -265,7 +265,39 @@ bool provideTextMode() {
 
 bool inputIsTerminal() { return backend.ttyInput; }
 
-void stopDisplay() { leaveTerminal(); }
+// A terminal that had 80 x 50 when the program started needed no switch of its size, and keeps the
+// last screen after the end, report and key prompt included, as such a display does: the screen
+// is drawn again on the terminal's own screen once the alternate one is left, the cursor where the
+// program left it and shown, the colours and every mode the terminal's own again. Any other
+// terminal gets its own screen back.
+bool keepsLastScreen() {
+  return backend.kind == DisplayKind::Terminal && restore.taken && !backend.outputBroken &&
+         backend.startRows == kRows && backend.startColumns == kColumns && backend.rows == kRows &&
+         backend.columns == kColumns;
+}
+
+void stopDisplay() {
+  if (backend.kind == DisplayKind::Terminal) readSize();
+  if (!keepsLastScreen()) {
+    leaveTerminal();
+    return;
+  }
+  const bool linuxConsole = backend.family == TerminalFamily::LinuxConsole;
+  const ConsoleState& screen = consoleState();
+  std::string& out = backend.out;  // the frame's room: the end after a failure needs no memory
+  out.clear();
+  out += "\x1b[0m";
+  if (backend.shapeWasChanged) out += linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+  if (!linuxConsole) out += "\x1b[?1049l\x1b[?1036r";  // auto-wrap stays off while it is drawn
+  backend.view = TerminalView{};  // nothing known of the terminal's own screen: every cell is sent
+  renderScreen(screen, kRows, kColumns, backend.family, backend.view, out, backend.charset);
+  out += "\x1b[";
+  appendNumber(out, screen.row);
+  out += ";";
+  appendNumber(out, std::min(screen.column, kColumns));
+  out += "H\x1b[0m\x1b[?7h\x1b[?25h";
+  leaveTerminalWith(out.data(), out.size());
+}
 
 bool inputAndOutputAreTerminal() { return backend.kind == DisplayKind::Terminal; }
 
