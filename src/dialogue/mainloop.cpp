@@ -25,10 +25,12 @@ void setColours(ScreenColours colours) { setColor(colours.foreground, colours.ba
 std::string textForTheUser(std::string_view cp437) { return textInLocaleCharacterSet(cp437); }
 
 // The console has its display before the terminal is taken, so that a start that fails is reported.
-void startProgram() {
+void prepareProgram() {
   startConsole(terminalDisplay());
-  startTerminal();
+  requireRoomForTheEnd();
 }
+
+void startProgram() { startTerminal(); }
 
 void endProgram() { endConsole(); }
 

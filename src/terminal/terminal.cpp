@@ -150,21 +150,11 @@ constexpr std::size_t kPromptKeysCapacity = kReadChunk * 2 + 16;
 constexpr std::size_t kRoomForTheEnd =
     kFrameCapacity + kScreenTextCapacity + kPromptKeysCapacity * sizeof(Key) + 16 * 1024;
 
-// Whether the memory is there: asked of malloc, without an exception, which itself needs memory to
-// be thrown (the nothrow operator new catches one inside).
-bool roomForTheEnd() {
-  void* room = std::malloc(kRoomForTheEnd);
-  std::free(room);
-  return room != nullptr;
-}
-
 // Takes the terminal. What the end after a failure needs is reserved first, before anything of the
 // terminal is changed. A start that finds no memory ends with error 7, the terminal as it was, its
-// report the line on standard error alone (that line's room is static): at once, when there is
-// not even the memory to raise an error, else raised once what was taken is given back.
+// report the line on standard error alone (that line's room is static), raised once what was
+// taken is given back.
 void takeDisplay() {
-  backend.charset = localeCharacterSet();
-  if (!roomForTheEnd()) endWithRunError(kOutOfMemory);
   backend.out.reserve(kFrameCapacity);
   backend.screenText.reserve(kScreenTextCapacity);
   backend.promptKeys.reserve(kPromptKeysCapacity);
@@ -319,5 +309,13 @@ constexpr ConsoleDisplay kTerminalDisplay{
 }  // namespace
 
 const ConsoleDisplay& terminalDisplay() { return kTerminalDisplay; }
+
+void requireRoomForTheEnd() {
+  backend.charset = localeCharacterSet();  // the line's set
+  // Asked of malloc: the nothrow operator new throws and catches inside.
+  void* room = std::malloc(kRoomForTheEnd);
+  std::free(room);
+  if (room == nullptr) endWithRunError(kOutOfMemory);
+}
 
 void startTerminal() { startDisplay(); }
