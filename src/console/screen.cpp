@@ -1,13 +1,15 @@
 // The screen model and the console operations on it. Pure state: the backend only shows it.
 #include <string>
+#include <type_traits>
 
 #include "screen_model.h"
 
 namespace {
 
-// Made by the compiler, not at the program's start: nothing runs before main that could need
-// memory or throw.
-constinit ConsoleState state;
+// Made before main: its members' constructors neither allocate nor throw (a queue that did, such as
+// a deque, would fail here).
+static_assert(std::is_nothrow_default_constructible_v<ConsoleState>);
+ConsoleState state;
 
 Cell& cellAt(int row, int column) {
   return state.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];

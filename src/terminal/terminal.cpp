@@ -17,12 +17,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "terminal.h"
 #include "terminal_backend.h"
 #include "terminal_signals.h"
 
-constinit Backend backend;
+// Made before main: its members' constructors neither allocate nor throw (a queue that did, such as
+// a deque, would fail here).
+static_assert(std::is_nothrow_default_constructible_v<Backend>);
+Backend backend;
 
 // --- Setting up ----------------------------------------------------------------------------------
 

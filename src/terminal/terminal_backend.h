@@ -17,8 +17,7 @@ inline constexpr std::size_t kReadChunk = 4096;
 inline constexpr std::size_t kScreenTextCapacity = kRows * (kColumns * 3 + 1);
 inline constexpr std::size_t kErrorLineCapacity = 8192;
 
-// The backend's lasting state, one instance, made by the compiler (constinit): nothing of it runs
-// before main.
+// The backend's lasting state, one instance, made before main without memory.
 struct Backend {
   DisplayKind kind = DisplayKind::None;
   bool ttyInput = false;

@@ -44,7 +44,7 @@ int lowestWhere(int low, int high, Holds holds) {
 // How one run ended, as the table of the sweep names it.
 enum class Ending { LoaderRefused, ReportedLineOnly, ReportedWithScreen, Ran, Other };
 
-const char* nameOf(Ending ending) {
+[[maybe_unused]] const char* nameOf(Ending ending) {
   switch (ending) {
     case Ending::LoaderRefused: return "127, loader's line on standard error, nothing on standard output";
     case Ending::ReportedLineOnly: return "7, report line on standard error, nothing shown";
@@ -57,7 +57,7 @@ const char* nameOf(Ending ending) {
 
 // Checks one run under `kib` KiB and says how it ended. `started`: the loader starts the program
 // at this limit or a lower one.
-Ending checkRun(const PipedRun& run, int kib, bool started) {
+[[maybe_unused]] Ending checkRun(const PipedRun& run, int kib, bool started) {
   const std::string where = std::to_string(kib) + " KiB: status " + std::to_string(run.exitStatus) +
                             "\nstandard error: " + run.errors + "\nstandard output:\n" + run.output;
   EXPECT_FALSE(run.timedOut) << where;
