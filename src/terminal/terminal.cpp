@@ -159,6 +159,7 @@ constexpr std::size_t kRoomForTheEnd =
 // report the line on standard error alone (that line's room is static), raised once what was
 // taken is given back.
 void takeDisplay() {
+  backend.charset = localeCharacterSet();
   backend.out.reserve(kFrameCapacity);
   backend.screenText.reserve(kScreenTextCapacity);
   backend.promptKeys.reserve(kPromptKeysCapacity);
