@@ -1,6 +1,5 @@
 // Key input: the queue of keys typed ahead, filled from the display or by a script, and the
 // single-key reading on top of it.
-#include <deque>
 #include <string>
 
 #include "display_backend.h"
@@ -27,8 +26,7 @@ std::optional<std::uint8_t> keyCharacter(const Key& key) {
 }
 
 void scriptKeys(std::span<const Key> keys) {
-  std::deque<Key>& typedAhead = consoleState().typedAhead;
-  typedAhead.insert(typedAhead.end(), keys.begin(), keys.end());
+  consoleState().typedAhead.append(keys);
 }
 
 void runAtNextKeyWait(void (*task)()) { consoleState().beforeKeyWait = task; }
@@ -39,15 +37,15 @@ std::optional<Key> nextKey() {
     consoleState().beforeKeyWait = nullptr;
     task();
   }
-  std::deque<Key>& typedAhead = consoleState().typedAhead;
+  KeyQueue& typedAhead = consoleState().typedAhead;
   if (typedAhead.empty()) {
     std::vector<Key> keys;
     if (displayKind() == DisplayKind::None || !readKeysFromDisplay(keys)) return std::nullopt;
-    typedAhead.insert(typedAhead.end(), keys.begin(), keys.end());
+    typedAhead.append(keys);
     if (typedAhead.empty()) return nextKey();
   }
   const Key key = typedAhead.front();
-  typedAhead.pop_front();
+  typedAhead.pop();
   return key;
 }
 
@@ -59,9 +57,9 @@ void discardTypedAhead() {
 }
 
 bool takeTypedAheadIf(const Key& key) {
-  std::deque<Key>& typedAhead = consoleState().typedAhead;
+  KeyQueue& typedAhead = consoleState().typedAhead;
   if (typedAhead.empty() || typedAhead.front() != key) return false;
-  typedAhead.pop_front();
+  typedAhead.pop();
   return true;
 }
 

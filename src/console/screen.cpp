@@ -1,10 +1,14 @@
 // The screen model and the console operations on it. Pure state: the backend only shows it.
 #include <string>
+#include <type_traits>
 
 #include "screen_model.h"
 
 namespace {
 
+// Made before main: its members' constructors neither allocate nor throw (a queue that did, such as
+// a deque, would fail here).
+static_assert(std::is_nothrow_default_constructible_v<ConsoleState>);
 ConsoleState state;
 
 Cell& cellAt(int row, int column) {

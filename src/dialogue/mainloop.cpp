@@ -24,7 +24,13 @@ void setColours(ScreenColours colours) { setColor(colours.foreground, colours.ba
 
 std::string textForTheUser(std::string_view cp437) { return textInLocaleCharacterSet(cp437); }
 
-void startProgram() { startConsole(startTerminal()); }
+// The console has its display before the terminal is taken, so that a start that fails is reported.
+void prepareProgram() {
+  startConsole(terminalDisplay());
+  requireRoomForTheEnd();
+}
+
+void startProgram() { startTerminal(); }
 
 void endProgram() { endConsole(); }
 

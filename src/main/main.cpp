@@ -55,7 +55,8 @@ int answer(std::string_view text) {
 }
 
 int refuse(const char* what, std::string_view argument) {
-  std::fprintf(stderr, "wurzelix: %s '%s'; mehr mit 'wurzelix --help'\n", what, std::string(argument).c_str());
+  std::fprintf(stderr, "wurzelix: %s '%.*s'; mehr mit 'wurzelix --help'\n", what, static_cast<int>(argument.size()),
+               argument.data());
   return kUsageExitStatus;
 }
 
@@ -86,10 +87,12 @@ std::optional<int> statusForArguments(int argc, char** argv) {
 // Status 0 only for the end by Esc (or the end of input at the closing question, which reads as
 // Esc); a fatal error ends with its number, an interruption with 130.
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = statusForArguments(argc, argv)) return *status;
   // A failure inside FLINT or GMP cannot be raised through their C frames: it ends the program
-  // from where it happens, through the same end as a raised error.
+  // from where it happens, through the same end as a raised error. So does a lack of memory found
+  // before anything allocates, even for --help.
   setFatalEnd(endProgramAfterRunError);
+  prepareProgram();
+  if (const std::optional<int> status = statusForArguments(argc, argv)) return *status;
   try {
     startProgram();
     runProgram();

@@ -62,17 +62,20 @@ std::optional<char> byteInSet(std::uint8_t code, CharacterSet set) {
   return static_cast<char>(glyph);
 }
 
-// A codeset name to compare: lower case, without "-" and "_" ("ISO-8859-1" is "iso88591").
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  out.erase(std::remove(out.begin(), out.end(), '-'), out.end());
-  out.erase(std::remove(out.begin(), out.end(), '_'), out.end());
-  return out;
+// Whether a codeset name is `name` (lower case, without "-" and "_"): "ISO-8859-1" is "iso88591".
+// Compared in place: the start takes the set before it has any memory.
+bool codesetIs(std::string_view codeset, std::string_view name) {
+  std::size_t matched = 0;
+  for (const char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    if (matched == name.size() || std::tolower(static_cast<unsigned char>(c)) != name[matched]) return false;
+    ++matched;
+  }
+  return matched == name.size();
 }
 
 // The locale's name as the environment gives it, the first of LC_ALL, LC_CTYPE, LANG that is set.
-std::string localeNameFromEnvironment() {
+std::string_view localeNameFromEnvironment() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value && *value) return value;
@@ -92,16 +95,16 @@ std::string_view nearestAscii(std::uint8_t code) {
 }  // namespace
 
 CharacterSet characterSetFor(std::string_view codeset) {
-  const std::string name = lowered(codeset);
-  if (name == "utf8") return CharacterSet::Utf8;
-  if (name == "iso88591" || name == "latin1") return CharacterSet::Latin1;
-  if (name == "iso885915" || name == "latin9") return CharacterSet::Latin9;
+  if (codesetIs(codeset, "utf8")) return CharacterSet::Utf8;
+  if (codesetIs(codeset, "iso88591") || codesetIs(codeset, "latin1")) return CharacterSet::Latin1;
+  if (codesetIs(codeset, "iso885915") || codesetIs(codeset, "latin9")) return CharacterSet::Latin9;
   return CharacterSet::Ascii;
 }
 
 // The locale object alone, not the program's global locale: nothing else of the program changes
 // with the user's locale. A locale that is named but not installed (a UTF-8 name on a machine
-// without its files) still says by its name whether the terminal speaks UTF-8.
+// without its files), or that finds no memory to load, still says by its name whether the
+// terminal speaks UTF-8. Throws nothing.
 CharacterSet localeCharacterSet() {
   if (const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
     const CharacterSet set = characterSetFor(nl_langinfo_l(CODESET, locale));
@@ -109,20 +112,26 @@ CharacterSet localeCharacterSet() {
     return set;
   }
   // "de_DE.ISO-8859-15@euro": the codeset between the point and the modifier
-  const std::string name = localeNameFromEnvironment();
+  const std::string_view name = localeNameFromEnvironment();
   const std::size_t point = name.find('.');
-  if (point == std::string::npos) return CharacterSet::Ascii;
-  return characterSetFor(std::string_view(name).substr(point + 1, name.find('@', point) - point - 1));
+  if (point == std::string_view::npos) return CharacterSet::Ascii;
+  return characterSetFor(name.substr(point + 1, name.find('@', point) - point - 1));
+}
+
+std::size_t formInSet(std::uint8_t code, CharacterSet set, char* out) {
+  if (set == CharacterSet::Utf8) return encodeUtf8(cp437Glyph(code), out);
+  if (const auto byte = byteInSet(code, set)) {
+    out[0] = *byte;
+    return 1;
+  }
+  const std::string_view ascii = nearestAscii(code);
+  std::copy(ascii.begin(), ascii.end(), out);
+  return ascii.size();
 }
 
 void appendInSet(std::string& out, std::uint8_t code, CharacterSet set) {
-  if (set == CharacterSet::Utf8) {
-    appendUtf8(out, cp437Glyph(code));
-  } else if (const auto byte = byteInSet(code, set)) {
-    out.push_back(*byte);
-  } else {
-    out += nearestAscii(code);
-  }
+  char form[kLongestForm];
+  out.append(form, formInSet(code, set, form));
 }
 
 std::string textInSet(std::string_view cp437, CharacterSet set) {

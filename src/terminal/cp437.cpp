@@ -52,8 +52,9 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint) {
   return std::nullopt;
 }
 
-void appendUtf8(std::string& out, char32_t codePoint) {
-  auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+std::size_t encodeUtf8(char32_t codePoint, char* out) {
+  std::size_t length = 0;
+  auto put = [out, &length](char32_t bits) { out[length++] = static_cast<char>(bits); };
   if (codePoint < 0x80) {
     put(codePoint);
   } else if (codePoint < 0x800) {
@@ -69,6 +70,12 @@ void appendUtf8(std::string& out, char32_t codePoint) {
     put(0x80 | ((codePoint >> 6) & 0x3F));
     put(0x80 | (codePoint & 0x3F));
   }
+  return length;
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  char bytes[kLongestForm];
+  out.append(bytes, encodeUtf8(codePoint, bytes));
 }
 
 namespace {

@@ -16,11 +16,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "terminal.h"
 #include "terminal_backend.h"
 #include "terminal_signals.h"
 
+// Made before main: its members' constructors neither allocate nor throw (a queue that did, such as
+// a deque, would fail here).
+static_assert(std::is_nothrow_default_constructible_v<Backend>);
 Backend backend;
 
 // --- Setting up ----------------------------------------------------------------------------------
@@ -143,13 +148,22 @@ namespace {
 
 DisplayKind displayKind() { return backend.kind; }
 
-void startDisplay() {
+constexpr std::size_t kPromptKeysCapacity = kReadChunk * 2 + 16;
+
+// What the reservations below take, with room for the raising of an error beside them.
+constexpr std::size_t kRoomForTheEnd =
+    kFrameCapacity + kScreenTextCapacity + kPromptKeysCapacity * sizeof(Key) + 16 * 1024;
+
+// Takes the terminal. What the end after a failure needs is reserved first, before anything of the
+// terminal is changed. A start that finds no memory ends with error 7, the terminal as it was, its
+// report the line on standard error alone (that line's room is static), raised once what was
+// taken is given back.
+void takeDisplay() {
+  backend.charset = localeCharacterSet();
   backend.out.reserve(kFrameCapacity);
   backend.screenText.reserve(kScreenTextCapacity);
-  backend.errorLine.reserve(kErrorLineCapacity);
-  backend.promptKeys.reserve(kReadChunk * 2 + 16);
+  backend.promptKeys.reserve(kPromptKeysCapacity);
   signal(SIGPIPE, SIG_IGN);  // a closed pipe is an error from write, the end of output
-  backend.charset = localeCharacterSet();
   backend.ttyInput = isatty(kInput) == 1;
   const bool ttyOutput = isatty(kOutput) == 1;
   backend.kind = backend.ttyInput && ttyOutput ? DisplayKind::Terminal : DisplayKind::Stream;
@@ -194,6 +208,16 @@ void startDisplay() {
   takeKeysTypedAhead();
 }
 
+void startDisplay() {
+  try {
+    takeDisplay();
+  } catch (const std::bad_alloc&) {
+    leaveTerminal();
+    backend.kind = DisplayKind::None;  // nothing is shown: the report is the line alone
+    raiseRunError(kOutOfMemory);
+  }
+}
+
 bool provideTextMode() {
   if (backend.kind != DisplayKind::Terminal) return true;
   takeSignalNews();
@@ -201,13 +225,14 @@ bool provideTextMode() {
   if (!tooSmall()) return true;
 
   // Ask for 80 x 50 (xterm with window operations allowed, rxvt); most terminals ignore it.
+  // The size to go back to is in the restore before the request goes out, for a signal right after it.
   std::string resize = "\x1b[8;";
   appendNumber(resize, kRows);
   resize += ";";
   appendNumber(resize, kColumns);
-  sendToTerminal(resize + "t");
   backend.resizeRequested = true;
   prepareLeaveBytes();
+  sendToTerminal(resize + "t");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kResizeWaitMs);
   while (!restore.resized && restore.wakeRead >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -235,7 +260,39 @@ bool provideTextMode() {
 
 bool inputIsTerminal() { return backend.ttyInput; }
 
-void stopDisplay() { leaveTerminal(); }
+// A terminal that had 80 x 50 when the program started needed no switch of its size, and keeps the
+// last screen after the end, report and key prompt included, as such a display does: the screen
+// is drawn again on the terminal's own screen once the alternate one is left, the cursor where the
+// program left it and shown, the colours and every mode the terminal's own again. Any other
+// terminal gets its own screen back.
+bool keepsLastScreen() {
+  return backend.kind == DisplayKind::Terminal && restore.taken && !backend.outputBroken &&
+         backend.startRows == kRows && backend.startColumns == kColumns && backend.rows == kRows &&
+         backend.columns == kColumns;
+}
+
+void stopDisplay() {
+  if (backend.kind == DisplayKind::Terminal) readSize();
+  if (!keepsLastScreen()) {
+    leaveTerminal();
+    return;
+  }
+  const bool linuxConsole = backend.family == TerminalFamily::LinuxConsole;
+  const ConsoleState& screen = consoleState();
+  std::string& out = backend.out;  // the frame's room: the end after a failure needs no memory
+  out.clear();
+  out += "\x1b[0m";
+  if (backend.shapeWasChanged) out += linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+  if (!linuxConsole) out += "\x1b[?1049l\x1b[?1036r";  // auto-wrap stays off while it is drawn
+  backend.view = TerminalView{};  // nothing known of the terminal's own screen: every cell is sent
+  renderScreen(screen, kRows, kColumns, backend.family, backend.view, out, backend.charset);
+  out += "\x1b[";
+  appendNumber(out, screen.row);
+  out += ";";
+  appendNumber(out, std::min(screen.column, kColumns));
+  out += "H\x1b[0m\x1b[?7h\x1b[?25h";
+  leaveTerminalWith(out.data(), out.size());
+}
 
 bool inputAndOutputAreTerminal() { return backend.kind == DisplayKind::Terminal; }
 
@@ -256,7 +313,14 @@ constexpr ConsoleDisplay kTerminalDisplay{
 
 }  // namespace
 
-const ConsoleDisplay& startTerminal() {
-  startDisplay();
-  return kTerminalDisplay;
+const ConsoleDisplay& terminalDisplay() { return kTerminalDisplay; }
+
+void requireRoomForTheEnd() {
+  backend.charset = localeCharacterSet();  // the line's set
+  // Asked of malloc: the nothrow operator new throws and catches inside.
+  void* room = std::malloc(kRoomForTheEnd);
+  std::free(room);
+  if (room == nullptr) endWithRunError(kOutOfMemory);
 }
+
+void startTerminal() { startDisplay(); }

@@ -3,6 +3,7 @@
 // the console shows to the terminal (or the stream), terminal_input.cpp reads the keys.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ inline constexpr std::size_t kReadChunk = 4096;
 inline constexpr std::size_t kScreenTextCapacity = kRows * (kColumns * 3 + 1);
 inline constexpr std::size_t kErrorLineCapacity = 8192;
 
-// The backend's lasting state, one instance.
+// The backend's lasting state, one instance, made before main without memory.
 struct Backend {
   DisplayKind kind = DisplayKind::None;
   bool ttyInput = false;
@@ -44,7 +45,8 @@ struct Backend {
   std::string out;      // one frame, written at once
   // What the end after a failure writes into, held from the start: that end needs no memory.
   std::string screenText;       // the screen dump
-  std::string errorLine;        // a line on standard error
+  std::array<char, kErrorLineCapacity> errorLine{};  // a line on standard error: there before main,
+                                                      // for a failure of the start itself
   std::vector<Key> promptKeys;  // the keys that end the key prompt's wait
   ConsoleState shifted;         // the screen moved up to show the cursor row in a low window
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -120,11 +121,13 @@ void presentTerminalScreen() {
     renderScreen(screen, shownRows(), shownColumns(), backend.family, backend.view, backend.out, backend.charset);
   }
   appendBell(backend.out);
-  sendToTerminal(backend.out);
+  // The end must give the terminal its own shape back: said to the restore before the frame that
+  // sets a shape goes out, so that a signal right after it finds the restore complete.
   if (backend.view.shapeChanged && !backend.shapeWasChanged) {
-    backend.shapeWasChanged = true;  // the end must give the terminal its own shape back
+    backend.shapeWasChanged = true;
     prepareLeaveBytes();
   }
+  sendToTerminal(backend.out);
 }
 
 void dumpTerminalScreen() {
@@ -149,20 +152,20 @@ void dumpTerminalScreen() {
 }
 
 void writeTerminalErrorLine(std::string_view text, bool cp437) {
-  std::string& line = backend.errorLine;
-  if (line.capacity() < kErrorLineCapacity) return;  // no display was started (tests)
-  line.clear();
-  line += "wurzelix: ";
-  // Room for the widest form of every character (three bytes of UTF-8, or two of ASCII).
-  const std::size_t room = (line.capacity() - line.size() - 1) / (cp437 ? 3 : 1);
-  text = text.substr(0, std::min(text.size(), room));
-  if (cp437) {
-    for (const char c : text) appendInSet(line, static_cast<std::uint8_t>(c), backend.charset);
-  } else {
-    line += text;
+  std::array<char, kErrorLineCapacity>& line = backend.errorLine;
+  constexpr std::string_view kStart = "wurzelix: ";
+  std::size_t length = kStart.copy(line.data(), kStart.size());
+  // Room for the widest form of every character and the line end; the rest is cut.
+  for (const char c : text) {
+    if (line.size() - length < kLongestForm + 1) break;
+    if (cp437) {
+      length += formInSet(static_cast<std::uint8_t>(c), backend.charset, line.data() + length);
+    } else {
+      line[length++] = c;
+    }
   }
-  line += "\n";
-  writeAll(kError, line.data(), line.size());
+  line[length++] = '\n';
+  writeAll(kError, line.data(), length);
 }
 
 void ringTerminalBell() {

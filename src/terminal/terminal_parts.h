@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,8 +26,13 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t codePoint);
 // Code page 437 text as UTF-8, every code as its glyph (219 is U+2588, 132 is U+00E4).
 std::string cp437ToUtf8(std::string_view text);
 
+// The most bytes one character takes in any set: four of UTF-8.
+inline constexpr std::size_t kLongestForm = 4;
+
 // Appends the UTF-8 form of `codePoint`.
 void appendUtf8(std::string& out, char32_t codePoint);
+// The same into `out`, which has room for kLongestForm bytes; returns the length. Needs no memory.
+std::size_t encodeUtf8(char32_t codePoint, char* out);
 
 // Decodes the UTF-8 character at the start of `bytes` into its key where code page 437 has it
 // (others give none). Returns the bytes it takes; 0 for a character incomplete at the end of
@@ -57,6 +63,8 @@ CharacterSet localeCharacterSet();
 
 // Appends the code as the set shows it: its glyph where the set has it, else its nearest ASCII.
 void appendInSet(std::string& out, std::uint8_t code, CharacterSet set);
+// The same into `out`, which has room for kLongestForm bytes; returns the length. Needs no memory.
+std::size_t formInSet(std::uint8_t code, CharacterSet set, char* out);
 
 // Code page 437 text in the set, each code as appendInSet writes it.
 std::string textInSet(std::string_view cp437, CharacterSet set);

@@ -148,13 +148,15 @@ void leaveAtExit() { leaveTerminal(); }
 // Every signal is held back meanwhile: a signal that ends the program while the restore is under
 // way waits for it to finish and then finds nothing left to restore, and a handler's restore is
 // never cut into by the normal one. So it runs exactly once, and whole, whichever comes first.
-void leaveTerminal(int stallMs) {
+void leaveTerminal(int stallMs) { leaveTerminalWith(restore.leave, restore.leaveLength, stallMs); }
+
+void leaveTerminalWith(const char* bytes, std::size_t length, int stallMs) {
   sigset_t all;
   sigset_t old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
   if (restore.taken) {
-    writeAll(kOutput, restore.leave, restore.leaveLength, stallMs);
+    writeAll(kOutput, bytes, length, stallMs);
     if (restore.sizeBackLength > 0 && windowHasAskedSize()) {
       writeAll(kOutput, restore.sizeBack, restore.sizeBackLength, stallMs);
     }

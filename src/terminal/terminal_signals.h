@@ -44,6 +44,8 @@ bool writeAll(int fd, const char* data, std::size_t length, int stallMs = -1);
 
 // The terminal back in the modes it came with (the leave bytes, then the saved modes); idempotent.
 void leaveTerminal(int stallMs = -1);
+// The same with `bytes` in place of the leave bytes; they must give back every mode those do.
+void leaveTerminalWith(const char* bytes, std::size_t length, int stallMs = -1);
 
 // The program's modes and the enter bytes again.
 void enterTerminal(int stallMs = -1);

@@ -6,10 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "vterm_session.h"
@@ -19,6 +17,7 @@ namespace {
 const std::string kTitle = " Wurzelix             Alle Nullstellen reeller Polynome (Bairstow) ";
 const std::string kDegreePrompt = "Gib die Ordnung des Polynoms ein (2...10): n = ";
 const std::string kContinuation = " Neue Polynom-Eingabe___[Beliebige Taste] .... Beenden___[Esc] ";
+const std::string kKeyPrompt = "Beliebige Taste zum Fortsetzen dr\u00fccken";
 const std::string kOnePass = "2\r1\r-3\r2\r";  // degree 2: x^2 - 3x + 2
 
 std::string blocks(int count) {
@@ -72,20 +71,6 @@ bool atContinuationPrompt(const VtermSession& session) {
   return frameComplete(session) && session.rowText(48).starts_with(kBlock + std::string(8, ' ') + kContinuation);
 }
 
-// Waits until /proc shows the process in `state` ('T': stopped); false when it never does.
-bool waitForProcessState(pid_t pid, char state) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto end = line.rfind(')');  // the name in parentheses may hold blanks
-    if (end != std::string::npos && end + 2 < line.size() && line[end + 2] == state) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 SessionOptions onTerminal(const std::string& term) {
   SessionOptions options;
   options.term = term;
@@ -120,7 +105,7 @@ TEST(FirstScreen, PromptAndCursorStandBeforeTheStageIsOpened) {
                               std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
                                   ":verify_asan_link_order=0"};
   VtermSession session(options);
-  ASSERT_TRUE(waitForProcessState(session.pid(), 'T')) << "the program never opened its stage";
+  ASSERT_TRUE(session.waitStopped()) << "the program never opened its stage";
   // Stopped, it writes nothing more: what is read now is everything it sent before the stage.
   const auto wholeScreen = [](const VtermSession& shown) {
     return atDegreePrompt(shown) && shown.cursorVisible() && shown.cursorRow() == 6 &&
@@ -163,8 +148,12 @@ TEST_P(FrameOnTerminal, ContinuationPromptThenEscEndsAndGivesTheTerminalBack) {
   if (!isLinuxConsole(GetParam())) {
     // The line input changed the cursor's shape; the terminal's own is asked back.
     EXPECT_EQ(session.lastCursorStyleRequest(), 0);
-    EXPECT_EQ(session.screenText().find(kBlock), std::string::npos) << "the main screen is back";
   }
+  // The terminal had 80 x 50 from the start: the last pass stays on its own screen.
+  EXPECT_TRUE(atContinuationPrompt(session)) << session.screenText();
+  EXPECT_EQ(frameDifferences(session), "");
+  EXPECT_EQ(session.cursorRow(), 49);
+  EXPECT_EQ(session.cursorColumn(), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, FrameOnTerminal,
@@ -224,28 +213,151 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyAtContinuation,
                                            NextPassKey{"CtrlC", "\x03"}),
                          [](const auto& key) { return std::string(key.param.name); });
 
+// A shell runs the program, then writes a row one character longer than the terminal: with
+// auto-wrap back on, the last character goes to the next row, and the shell's colours are plain.
+// On a terminal of 80 x 50 the shell goes on where the program left the cursor, row 49, column 20,
+// below the last pass (its two rows scroll the screen up by two); on a larger one the terminal's
+// own screen is back, the cursor where it was before the program, at the top.
 TEST(EndOfProgram, EscGivesTheShellBackAsItWas) {
-  // A shell runs the program, then writes a row one character longer than the terminal: with
-  // auto-wrap back on, the last character goes to the next row, and the shell's colours are plain.
-  SessionOptions options;
-  options.command = {"/bin/sh", "-c", R"("$0"; echo "status=$?"; printf '%081d\n' 0; read x)", WURZELIX_BINARY};
-  VtermSession session(options);
+  struct Case {
+    int rows;
+    int columns;
+    int statusRow;  // where the shell's first row stands at the end
+    int statusColumn;
+  };
+  for (const Case& c : {Case{50, 80, 47, 20}, Case{60, 100, 1, 1}}) {
+    SessionOptions options;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    options.command = {"/bin/sh", "-c", R"("$0"; echo "status=$?"; printf "%0${1}d\n" 0; read x)", WURZELIX_BINARY,
+                       std::to_string(c.columns + 1)};
+    VtermSession session(options);
+    ASSERT_TRUE(session.waitForText(kDegreePrompt)) << session.screenText();
+    session.type(kOnePass);
+    ASSERT_TRUE(session.waitForText(kContinuation)) << session.screenText();
+    session.waitQuiet();
+    session.type("\x1b");
+    ASSERT_TRUE(session.waitForText("status=0")) << session.screenText();
+    session.waitQuiet();
+    const int row = c.statusRow;
+    std::string status;
+    for (int column = c.statusColumn; column < c.statusColumn + 8; ++column) status += session.cell(row, column).text;
+    EXPECT_EQ(status, "status=0") << c.columns << "\n" << session.screenText();
+    EXPECT_EQ(session.rowText(row + 1), std::string(static_cast<std::size_t>(c.columns), '0')) << c.columns;
+    EXPECT_EQ(session.rowText(row + 2).substr(0, 2), "0 ") << c.columns;
+    EXPECT_EQ(session.cell(row, c.statusColumn).foreground, -1) << c.columns;
+    EXPECT_EQ(session.cell(row, c.statusColumn).background, -1) << c.columns;
+    EXPECT_TRUE(session.cursorVisible()) << c.columns;
+    EXPECT_FALSE(session.altScreen()) << c.columns;
+    // The last pass above the shell's rows on 80 x 50 only.
+    EXPECT_EQ(session.screenText().find("x0 1 (reell)                  2.000000") != std::string::npos, c.columns == 80)
+        << session.screenText();
+  }
+}
+
+// Every cell as the terminal shows it: text and colours.
+std::vector<ScreenCellView> cellsOf(const VtermSession& session) {
+  std::vector<ScreenCellView> cells;
+  for (int row = 1; row <= session.rows(); ++row) {
+    for (int column = 1; column <= session.columns(); ++column) cells.push_back(session.cell(row, column));
+  }
+  return cells;
+}
+
+// The cells that differ, at most ten of them named.
+std::string cellDifferences(const VtermSession& session, const std::vector<ScreenCellView>& before) {
+  const std::vector<ScreenCellView> after = cellsOf(session);
+  std::string differences;
+  int count = 0;
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    const ScreenCellView& was = before[i];
+    const ScreenCellView& is = after[i];
+    if (was.text == is.text && was.foreground == is.foreground && was.background == is.background) continue;
+    if (++count <= 10) {
+      differences += "(" + std::to_string(i / 80 + 1) + "," + std::to_string(i % 80 + 1) + ") '" + was.text + "' " +
+                     std::to_string(was.foreground) + "/" + std::to_string(was.background) + " -> '" + is.text + "' " +
+                     std::to_string(is.foreground) + "/" + std::to_string(is.background) + "; ";
+    }
+  }
+  return count == 0 ? "" : std::to_string(count) + " cells: " + differences;
+}
+
+// Every mode the program set is given back: the terminal's own screen, the cursor shown in the
+// terminal's own shape, auto-wrap on, the terminal's modes as they were.
+void expectModesGivenBack(const VtermSession& session) {
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(session.lastCursorStyleRequest(), 0);
+  const std::string& out = session.output();
+  const auto wrapOff = out.rfind("\x1b[?7l");
+  ASSERT_NE(out.rfind("\x1b[?7h"), std::string::npos);
+  EXPECT_TRUE(wrapOff == std::string::npos || out.rfind("\x1b[?7h") > wrapOff);
+  EXPECT_EQ(out.substr(out.rfind("\x1b[")).substr(0, 6), "\x1b[?25h") << "nothing set after the modes";
+  EXPECT_EQ(session.terminalModeChanges(), "");
+}
+
+// On a terminal of exactly 80 x 50 the end by Esc leaves the last pass on the terminal's own
+// screen, every cell as it stood at the question, the cursor at row 49, column 20.
+TEST(LastPass, StaysOnATerminalOf80x50AfterEsc) {
+  VtermSession session;
   ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << session.screenText();
   session.type(kOnePass);
   ASSERT_TRUE(session.waitUntil(atContinuationPrompt)) << session.screenText();
-  session.waitQuiet();
+  ASSERT_TRUE(session.waitForKeyWait());
+  const std::vector<ScreenCellView> atQuestion = cellsOf(session);
   session.type("\x1b");
-  ASSERT_TRUE(session.waitForText("status=0")) << session.screenText();
-  session.waitQuiet();
-  int row = 1;
-  while (row < 48 && !session.rowText(row).starts_with("status=0")) ++row;
-  ASSERT_TRUE(session.rowText(row).starts_with("status=0")) << session.screenText();
-  EXPECT_EQ(session.rowText(row + 1), std::string(80, '0'));
-  EXPECT_EQ(session.rowText(row + 2).substr(0, 2), "0 ");
-  EXPECT_EQ(session.cell(row, 1).foreground, -1);
-  EXPECT_EQ(session.cell(row, 1).background, -1);
-  EXPECT_TRUE(session.cursorVisible());
-  EXPECT_FALSE(session.altScreen());
+  EXPECT_EQ(session.waitExit(), 0);
+  EXPECT_EQ(cellDifferences(session, atQuestion), "");
+  EXPECT_EQ(session.cursorRow(), 49);
+  EXPECT_EQ(session.cursorColumn(), 20);
+  expectModesGivenBack(session);
+}
+
+// A fatal end keeps its report and key prompt there the same way; the line on standard error
+// comes after, where the cursor was left.
+TEST(LastPass, AFatalEndKeepsItsReportOnATerminalOf80x50) {
+  VtermSession session;
+  ASSERT_TRUE(session.waitUntil(atDegreePrompt)) << session.screenText();
+  session.type("2\r1E-300\r1E300\r0\r");  // the root -1E600 lies beyond the double range: error 6
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+  EXPECT_EQ(session.typeUntilExit("x"), 6);
+  EXPECT_TRUE(frameComplete(session)) << session.screenText();
+  EXPECT_EQ(session.rowText(1), blocks(3) + kTitle + blocks(10));
+  EXPECT_TRUE(session.rowText(15).starts_with(kBlock + "  y = 1D-300x^2 +1D+300x")) << session.screenText();
+  EXPECT_TRUE(session.rowText(16).starts_with("\u00dcberlauf in Modul WURZELIX an Adresse ")) << session.screenText();
+  EXPECT_TRUE(session.rowText(18).starts_with(kKeyPrompt)) << session.screenText();
+  EXPECT_TRUE(session.rowText(19).starts_with("wurzelix: \u00dcberlauf in Modul WURZELIX")) << session.screenText();
+  expectModesGivenBack(session);
+}
+
+// On any other terminal the end gives its own screen back, the cursor where it was before.
+TEST(LastPass, ALargerTerminalGetsItsOwnScreenBack) {
+  for (const bool fatal : {false, true}) {
+    SessionOptions options;
+    options.rows = 60;
+    options.columns = 100;
+    VtermSession session(options);
+    ASSERT_TRUE(session.waitForText(kDegreePrompt)) << session.screenText();
+    if (fatal) {
+      session.type("2\r1E-300\r1E300\r0\r");
+      ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+      EXPECT_EQ(session.typeUntilExit("x"), 6);
+      // Only the report's line, written once the screen was given back.
+      const std::string screen = session.screenText();
+      EXPECT_TRUE(screen.starts_with("wurzelix: \u00dcberlauf in Modul WURZELIX")) << screen;
+      EXPECT_EQ(screen.find_first_not_of('\n', screen.find('\n')), std::string::npos) << screen;
+    } else {
+      session.type(kOnePass);
+      ASSERT_TRUE(session.waitForText(kContinuation)) << session.screenText();
+      ASSERT_TRUE(session.waitForKeyWait());
+      session.type("\x1b");
+      EXPECT_EQ(session.waitExit(), 0);
+      EXPECT_EQ(session.screenText().find_first_not_of('\n'), std::string::npos) << session.screenText();
+      EXPECT_EQ(session.cursorRow(), 1);
+      EXPECT_EQ(session.cursorColumn(), 1);
+    }
+    expectModesGivenBack(session);
+  }
 }
 
 TEST(EndOfProgram, SigtermAtTheContinuationPromptRestoresTheTerminal) {

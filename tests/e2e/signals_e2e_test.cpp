@@ -93,6 +93,50 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{SIGRTMIN, "SIGRTMIN"}, SignalCase{SIGRTMAX, "SIGRTMAX"}),
     [](const auto& signalCase) { return std::string(signalCase.param.name); });
 
+// A signal taken right after the first frame that sets the cursor's shape has been written, before
+// the program has done anything else (a preloaded shim stops it there; the signal is sent while
+// it is stopped): the end still gives the terminal its own shape back, and all the rest.
+TEST(SignalAfterTheFirstShape, TheEndGivesTheTerminalItsShapeBack) {
+  for (const int signalNumber : {SIGTERM, SIGSTKFLT}) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    SessionOptions options;
+    options.extraEnvironment = {std::string("LD_PRELOAD=") + WRITE_STOP_SHIM,
+                                // a sanitizer's runtime must come first; the shim is not instrumented
+                                std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                                    ":verify_asan_link_order=0"};
+    VtermSession session(options);
+    ASSERT_TRUE(session.waitStopped()) << "the program never set a cursor shape";
+    session.signal(signalNumber);
+    session.signal(SIGCONT);
+    EXPECT_EQ(session.waitExit(), 128 + signalNumber) << signalNumber;
+    EXPECT_NE(session.output().find("\x1b[4 q"), std::string::npos) << "the shape was sent";
+    expectRestored(session);
+  }
+}
+
+// The same right after the request for 80 x 50 on a smaller terminal, which grants it: the end
+// asks for the size of the start again.
+TEST(SignalAfterTheSizeRequest, TheEndAsksForTheSizeOfTheStart) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  SessionOptions options;
+  options.rows = 24;
+  options.extraEnvironment = {std::string("LD_PRELOAD=") + WRITE_STOP_SHIM, "WURZELIX_STOP_AFTER=\x1b[8;50;80t",
+                              std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                                  ":verify_asan_link_order=0"};
+  VtermSession session(options);
+  ASSERT_TRUE(session.waitStopped()) << "the program never asked for 80 x 50";
+  session.resize(50, 80);  // as a terminal that does what is asked
+  session.signal(SIGTERM);
+  session.signal(SIGCONT);
+  EXPECT_EQ(session.waitExit(), 128 + SIGTERM);
+  const std::string& out = session.output();
+  const auto request = out.find("\x1b[8;50;80t");
+  ASSERT_NE(request, std::string::npos);
+  EXPECT_NE(out.find("\x1b[8;24;80t", request), std::string::npos) << "the size of the start asked back";
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_EQ(session.terminalModeChanges(), "");
+}
+
 // Faults of the program's own: the terminal is restored once, and the fault ends it at once.
 struct FaultCase {
   const char* key;

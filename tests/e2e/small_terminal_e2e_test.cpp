@@ -191,7 +191,7 @@ TEST(SmallTerminal, TheSizeAskedForAtStartIsGivenBackOnlyWhileTheWindowStillHasI
     EXPECT_EQ(session.typeUntilExit("x"), 130) << c.name;
     EXPECT_EQ(session.output().find("\x1b[8;24;80t") != std::string::npos, c.sizeBack) << c.name;
     if (c.startRows == 50) {
-      EXPECT_EQ(session.output().find("\x1b[8;"), std::string::npos) << c.name;
+      EXPECT_FALSE(std::regex_search(session.output(), std::regex("\x1b\\[8;[0-9]+;[0-9]+t"))) << c.name;
     }
     EXPECT_FALSE(session.altScreen()) << c.name;
   }

@@ -2,6 +2,6 @@
 // The terminal's entry is declared by hand, as code that tried to reach round its header would.
 #include "console.h"
 
-const ConsoleDisplay& startTerminal();
+void startTerminal();
 
-int main() { startConsole(startTerminal()); }
+int main() { startTerminal(); }

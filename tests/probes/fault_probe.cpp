@@ -19,7 +19,8 @@ int descend(int depth) {
 }  // namespace
 
 int main() {
-  startConsole(startTerminal());
+  startConsole(terminalDisplay());
+  startTerminal();
   setTextMode(80, 50);
   putText("bereit");
   const std::string key = readKey();

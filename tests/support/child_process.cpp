@@ -136,16 +136,21 @@ std::string fileText(const std::string& path) {
 
 }  // namespace
 
+char processState(pid_t pid) {
+  const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t nameEnd = stat.rfind(')');  // the name in parentheses may hold blanks
+  return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '?' : stat[nameEnd + 2];
+}
+
 // What the program's main thread does, as /proc shows it: asleep in a wait for input without a time
 // limit (poll or ppoll with none, a read of standard input), or anything else. The state comes
 // first: a thread woken by input or a signal is runnable at once, while its system call may still
 // read as the wait it is leaving.
 Activity activityOf(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid) + "/";
-  const std::string stat = fileText(proc + "stat");
-  const std::size_t nameEnd = stat.rfind(')');
-  if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return Activity::Unknown;
-  if (stat[nameEnd + 2] != 'S') return Activity::Busy;
+  const char state = processState(pid);
+  if (state == '?') return Activity::Unknown;
+  if (state != 'S') return Activity::Busy;
   std::istringstream call(fileText(proc + "syscall"));
   std::string number;
   if (!(call >> number)) return Activity::Unknown;

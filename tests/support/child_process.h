@@ -37,6 +37,10 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings);
 
 void setNonBlocking(int fd);
 
+// The process's state as /proc shows it ('S' asleep, 'R' running, 'T' stopped ...); '?' where /proc
+// does not tell.
+char processState(pid_t pid);
+
 enum class Activity { AwaitsInput, Busy, Unknown };
 
 // What the program's main thread does, as /proc shows it: asleep in a wait for input without a

@@ -479,6 +479,16 @@ bool VtermSession::waitUntil(const std::function<bool(const VtermSession&)>& con
   }
 }
 
+bool VtermSession::waitStopped(std::chrono::milliseconds timeout) {
+  Impl& self = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  while (!self.reaped && Clock::now() < deadline) {
+    if (self.pid > 0 && processState(self.pid) == 'T') return true;
+    self.pump(5);
+  }
+  return false;
+}
+
 int VtermSession::typeUntilExit(std::string_view bytes, std::chrono::milliseconds timeout) {
   Impl& self = *impl_;
   const auto deadline = Clock::now() + timeout;

@@ -60,6 +60,8 @@ class VtermSession {
   // Reads output until `condition` holds for the screen, or until the timeout; true if it held.
   bool waitUntil(const std::function<bool(const VtermSession&)>& condition,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads output until the program is stopped (by SIGSTOP, as /proc shows it); false at the timeout.
+  bool waitStopped(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   bool exited() const;
   // Types `bytes` again and again until the program has exited; returns its exit status, -1 at the
   // timeout. For a wait whose start cannot be seen, such as the key prompt after a fatal error,

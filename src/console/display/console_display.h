@@ -41,7 +41,8 @@ struct ConsoleDisplay {
   void (*writeErrorLine)(std::string_view text, bool cp437);
   // Sounds the terminal's bell.
   void (*bell)();
-  // Gives the terminal back as it was found; idempotent, async-signal-safe parts only.
+  // Gives the terminal back as it was found, a terminal of 80 x 50 from the start with the last
+  // screen kept on its own screen; idempotent.
   void (*stop)();
   // True when standard input and standard output are both the terminal.
   bool (*inputAndOutputAreTerminal)();

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <cstddef>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "key_input.h"
@@ -20,6 +22,23 @@ using ScreenCells = std::array<std::array<Cell, kColumns>, kRows>;
 
 enum class CursorShape : std::uint8_t { Hidden, Underline, Block };
 
+// Keys typed ahead, oldest first: the keys and how many of them are taken. An empty queue holds
+// no memory, so that the console's state is made before the program starts without any.
+struct KeyQueue {
+  std::vector<Key> keys;
+  std::size_t taken = 0;
+  bool empty() const { return taken == keys.size(); }
+  const Key& front() const { return keys[taken]; }
+  void pop() {
+    if (++taken == keys.size()) clear();
+  }
+  void append(std::span<const Key> more) { keys.insert(keys.end(), more.begin(), more.end()); }
+  void clear() {
+    keys.clear();
+    taken = 0;
+  }
+};
+
 // The console's lasting state, one instance.
 struct ConsoleState {
   ScreenCells cells{};          // [row - 1][column - 1]
@@ -32,7 +51,7 @@ struct ConsoleState {
   bool functionKeyLine = false; // row 50 shows the function-key numbers
   CursorShape cursorShape = CursorShape::Hidden;  // shown only while a line is typed
   bool endingAfterFailure = false;  // the report or "*Unterbrochen*" and the key prompt are shown
-  std::deque<Key> typedAhead;   // keys typed ahead, oldest first
+  KeyQueue typedAhead;
   void (*beforeKeyWait)() = nullptr;  // run once at the next key wait, the screen shown
 };
 

@@ -11,6 +11,11 @@
 // writes it: umlauts as the set has them, spelled out in ASCII; line ends kept.
 std::string textForTheUser(std::string_view cp437);
 
+// Before anything else, the end after a failure set: the console gets its display, which from now
+// on writes a failure's line on standard error, and the program ends here with error 7 and that
+// line when it has not the memory the end after a failure needs.
+void prepareProgram();
+
 // Takes the display over, as the console finds it.
 void startProgram();
 
