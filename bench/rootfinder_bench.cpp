@@ -1421,6 +1421,34 @@ void addTableGoals() {
   }
 }
 
+// One row per family at degree 10: the figures to set beside another run's.
+void printSummary() {
+  const auto right = [](const Figures& x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d/%d", x.right, x.count);
+    return std::string(text);
+  };
+  std::printf("\nSummary at degree 10: microseconds, and right: polynomials with every row right (-: the "
+              "peer sits out the family)\n");
+  std::printf("  %-28s %-36s %-27s %-27s", "", "findRoots", "exactRoots", "PARI");
+  for (int m = kMpsolve; m < kMethods; ++m) std::printf(" %8s", kMethodNames[m]);
+  std::printf("\n  %-28s %8s %8s %9s %8s %8s %9s %8s %8s %9s %8s", "family", "median", "p99", "worst", "right",
+              "median", "worst", "right", "median", "worst", "right");
+  for (int m = kMpsolve; m < kMethods; ++m) std::printf(" %8s", "right");
+  std::printf("\n");
+  for (const Corpus corpus : corporaToRun()) {
+    const FamilyRecord& r = recordOf(corpus);
+    const Figures& f = r.atTen[kFindRoots];
+    const Figures& e = r.atTen[kExactRoots];
+    const Figures& pari = r.atTen[kPari];
+    std::printf("  %-28s %8.0f %8.0f %9.0f %8s %8.1f %9.1f %8s %8.0f %9.0f %8s", corpusName(corpus), f.median / 1E3,
+                f.p99 / 1E3, f.worst / 1E3, right(f).c_str(), e.median / 1E3, e.worst / 1E3, right(e).c_str(),
+                pari.median / 1E3, pari.worst / 1E3, right(pari).c_str());
+    for (int m = kMpsolve; m < kMethods; ++m) std::printf(" %8s", r.ran[m] ? right(r.atTen[m]).c_str() : "-");
+    std::printf("\n");
+  }
+}
+
 void printTable() {
   std::printf("\nTime per polynomial in microseconds (fastest of up to %d interleaved rounds; one round for "
               "a call over %.0f ms), and how many polynomials each method showed with every row right, at "
@@ -1446,6 +1474,8 @@ void printTable() {
                 "median", "worst");
     measureTable(corpus, wrong, slow);
   }
+
+  printSummary();
 
   std::printf("\nThe worst pass of findRoots per degree, over every family (below degree 10: %d polynomials "
               "a family, %d a hard one; findRoots alone): microseconds\n",
