@@ -77,6 +77,10 @@ void report(const char* what, const Measured& m) {
               m.outputBytes, m.status);
 }
 
+// Peak memory after a long run over that after a short one: at most 1.02, which a leak of 16 bytes
+// a pass over 10,000 passes would exceed (the short run's own peak varies by some 70 KiB).
+bool flat(double ratio) { return ratio <= 1.02; }
+
 }  // namespace
 
 int main() {
@@ -84,20 +88,23 @@ int main() {
   const Measured many = runWith(passes(10000));
   report("10 passes", ten);
   report("10,000 passes", many);
-  std::printf("ratio of peak RSS, 10,000 passes to 10: %.3f (goal: 1.0)\n",
-              static_cast<double>(many.peakKiB) / static_cast<double>(ten.peakKiB));
+  const double manyRatio = static_cast<double>(many.peakKiB) / static_cast<double>(ten.peakKiB);
 
   std::string rejected = "2\n";
   for (int i = 0; i < 5000; ++i) rejected += "x\n";
   const Measured rejections = runWith(rejected + "1\n-3\n2\n\x1b");
   report("5,000 rejected entries, then a pass", rejections);
-  std::printf("ratio of peak RSS, 5,000 rejections to 10 passes: %.3f (goal: 1.0)\n",
-              static_cast<double>(rejections.peakKiB) / static_cast<double>(ten.peakKiB));
+  const double rejectionRatio = static_cast<double>(rejections.peakKiB) / static_cast<double>(ten.peakKiB);
 
   const Measured longEntry = runWith("2\n" + std::string(255, '1') + "\n1\n1\n\x1b");
   report("one 255-character entry", longEntry);
   // Every run ends with Esc at a closing question: status 0.
   const bool ok = ten.status == 0 && many.status == 0 && rejections.status == 0 && longEntry.status == 0;
-  if (!ok) std::printf("a run did not end with status 0\n");
+  std::printf("\nGoals\n");
+  std::printf("- peak RSS of 10,000 passes over that of 10 at most 1.02: %s (%.3f)\n",
+              flat(manyRatio) ? "met" : "NOT met", manyRatio);
+  std::printf("- peak RSS of 5,000 rejected entries over that of 10 passes at most 1.02: %s (%.3f)\n",
+              flat(rejectionRatio) ? "met" : "NOT met", rejectionRatio);
+  std::printf("- every run ends with status 0: %s\n", ok ? "met" : "NOT met");
   return ok ? 0 : 1;
 }

@@ -37,6 +37,17 @@ double shownDouble(GEN x) {
 
 }  // namespace
 
+namespace {
+
+GEN exactPolynomial(const ExactStageArray& coefficients, int degree) {
+  GEN polynomial = cgetg(degree + 3, t_POL);
+  polynomial[1] = evalsigne(1) | evalvarn(0);
+  for (int k = 0; k <= degree; ++k) gel(polynomial, k + 2) = toRational(coefficients[k]);
+  return polynomial;
+}
+
+}  // namespace
+
 std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree, long bits) {
   startPari();
   std::vector<PeerRoot> out;
@@ -45,16 +56,47 @@ std::vector<PeerRoot> pariRoots(const ExactStageArray& coefficients, int degree,
     out.clear();
   }
   pari_TRY {
-    GEN polynomial = cgetg(degree + 3, t_POL);
-    polynomial[1] = evalsigne(1) | evalvarn(0);
-    for (int k = 0; k <= degree; ++k) gel(polynomial, k + 2) = toRational(coefficients[k]);
-    const GEN found = roots(polynomial, nbits2prec(bits));
+    const GEN found = roots(exactPolynomial(coefficients, degree), nbits2prec(bits));
     for (long k = 1; k < lg(found); ++k) {
       const GEN z = gel(found, k);
       if (typ(z) == t_COMPLEX) {
         out.push_back({shownDouble(gel(z, 1)), shownDouble(gel(z, 2))});
       } else {
         out.push_back({shownDouble(z), 0.0});
+      }
+    }
+  }
+  pari_ENDCATCH;
+  set_avma(top);
+  return out;
+}
+
+std::vector<PeerRoot> pariImaginaryAxisRoots(const ExactStageArray& coefficients, int degree, long bits) {
+  startPari();
+  std::vector<PeerRoot> out;
+  if (degree % 2 != 0) return out;
+  for (int k = 1; k <= degree; k += 2) {
+    if (coefficients[k].significand != 0) return out;
+  }
+  const pari_sp top = avma;
+  pari_CATCH(CATCH_ALL) {
+    out.clear();
+  }
+  pari_TRY {
+    // p(x) = q(x^2): q's real roots, certified and counted with their multiplicity.
+    ExactStageArray even{};
+    for (int k = 0; k <= degree / 2; ++k) even[k] = coefficients[2 * k];
+    const GEN found = realroots(exactPolynomial(even, degree / 2), nullptr, nbits2prec(bits));
+    if (lg(found) - 1 == degree / 2) {
+      for (long k = 1; k < lg(found); ++k) {
+        const GEN w = gel(found, k);
+        if (gsigne(w) >= 0) {
+          out.clear();
+          break;
+        }
+        const double y = shownDouble(gsqrt(gneg(w), nbits2prec(bits)));
+        out.push_back({0.0, y});
+        out.push_back({0.0, -y});
       }
     }
   }

@@ -24,6 +24,9 @@ for extra in "$@"; do
       need libeigen3-dev /usr/include/eigen3/Eigen/Core
       # The certified peer of the exact stage.
       need libpari-dev /usr/include/x86_64-linux-gnu/pari/pari.h
+      # The other certified peer, and numpy's roots in Debian's own Python.
+      need libmps-dev /usr/include/mps/mps.h
+      need python3-numpy /usr/lib/python3/dist-packages/numpy/__init__.py
       command -v valgrind >/dev/null || want+=(valgrind) ;;
     fuzz)
       command -v clang++ >/dev/null || want+=(clang)
