@@ -33,6 +33,10 @@ constexpr int kRestarts = 2;
 // point of a certified region: a part still open at kPrecisionCap (no exact tie, not exactly 0)
 // takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
 constexpr int kZoomSteps = 6;
+// A cluster's members that are clusters themselves are split again, level after level: each level
+// leaves fewer roots in a member than in its cluster, so a cluster of at most 10 roots is parted
+// within 8 levels below its own.
+constexpr int kSplitDepth = 8;
 
 // One distinct root of a factor, with the factor's multiplicity, and the region it was proven
 // in: `regionRoots` roots of the factor lie in `region` (roots that share a region share its id);

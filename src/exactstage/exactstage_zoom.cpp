@@ -60,7 +60,7 @@ void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWh
     if (real) arb_zero(acb_imagref(next));
     Disc smaller;
     LocalPolynomial moved;
-    if (!discAt(smaller, moved, h, next) || smaller.count != disc.count ||
+    if (!discAt(smaller, moved, h, next, disc.count) ||
         smaller.logRadius >= disc.logRadius || !discInside(smaller, disc)) {
       break;
     }
@@ -94,12 +94,46 @@ void scaledClusterRoots(acb_ptr v, const acb_poly_t part, slong k) {
   }
 }
 
-// The members of a cluster disc each in a disc of its own: the roots v of G's part of degree k,
-// scaled to size 1 (Arb's bounded iteration), each a centre for a disc of one root. Real
-// approximations of a disc on the axis are taken on the axis; of a conjugate pair only the upper
-// root. False unless k roots are accounted for by discs apart from each other.
-bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly_t h,
-                  std::vector<Disc>& members) {
+// Whether the midpoint of `point` lies in the box of one of the discs, or, with `mirrors`, in the
+// mirror image of one.
+bool insideDiscs(acb_srcptr point, const std::vector<Disc>& discs, bool mirrors) {
+  Acb box, middle;
+  acb_get_mid(middle, point);
+  bool inside = false;
+  for (const Disc& d : discs) {
+    discBox(box, d);
+    inside = inside || acb_contains(box, middle);
+    acb_conj(box, box);
+    inside = inside || (mirrors && acb_contains(box, middle));
+  }
+  return inside;
+}
+
+// The approximation v of a member (scaled to the cluster's radius) as a point in x: exact, then
+// rounded to the bits a disc 2^-64 of the cluster's radius needs; on the axis where `onTheAxis`.
+void memberPoint(acb_t point, acb_srcptr v, const Disc& cluster, bool onTheAxis) {
+  acb_get_mid(point, v);
+  if (onTheAxis) arb_zero(acb_imagref(point));
+  acb_mul_2exp_si(point, point, cluster.logRadius);
+  arf_add(arb_midref(acb_realref(point)), arb_midref(acb_realref(point)),
+          arb_midref(acb_realref(cluster.centre)), ARF_PREC_EXACT, ARF_RND_DOWN);
+  arf_add(arb_midref(acb_imagref(point)), arb_midref(acb_imagref(point)),
+          arb_midref(acb_imagref(cluster.centre)), ARF_PREC_EXACT, ARF_RND_DOWN);
+  roundedCentre(point, point, cluster.logRadius - 64, 64);
+  if (onTheAxis) arb_zero(acb_imagref(point));
+}
+
+// The members of a cluster disc, each root in a disc of its own, into `leaves`: the roots v of G's
+// part of degree k, scaled to size 1 (Arb's bounded iteration), each a centre for the disc of the
+// fewest roots about it. A member of one root is shrunk; a member of several (a cluster within
+// the cluster, too fine for the 64 bits of v) is shrunk and split in turn in its own coordinates,
+// `depth` levels further down at most. Each level parts a cluster into members of fewer roots, so
+// that n - 2 levels below the first part every cluster of h. An approximation inside a member
+// taken (the second of a cluster within) is left. Real approximations of a disc on the axis are
+// taken on the axis; of a conjugate pair only the upper root. False unless k roots are accounted
+// for by discs apart from each other.
+bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly_t h, int depth,
+                  std::vector<Disc>& leaves) {
   const slong k = cluster.count;
   const bool real = onAxis(cluster);
   AcbPoly part;
@@ -108,39 +142,43 @@ bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly
   if (ok) scaledClusterRoots(v, part, k);
   Acb point;
   slong accounted = 0;
-  members.clear();
-  for (slong j = 0; j < k && ok; ++j) {
-    acb_get_mid(point, v + j);
-    const bool onTheAxis = real && arf_cmpabs_2exp_si(arb_midref(acb_imagref(point)), -32) < 0;
-    if (onTheAxis) arb_zero(acb_imagref(point));
-    if (real && !onTheAxis && arf_sgn(arb_midref(acb_imagref(point))) < 0) continue;  // conjugate
-    acb_mul_2exp_si(point, point, cluster.logRadius);
-    acb_add(point, point, cluster.centre, 4 * kPrecisionCap);
-    acb_get_mid(point, point);
-    roundedCentre(point, point, cluster.logRadius - 64, 64);
-    if (onTheAxis) arb_zero(acb_imagref(point));
+  std::vector<Disc> members;  // this level's discs, a cluster within as one
+  std::vector<Disc> below;
+  for (slong j = 0; j < k && ok && accounted < k; ++j) {
+    const bool onTheAxis = real && arf_cmpabs_2exp_si(arb_midref(acb_imagref(v + j)), -32) < 0;
+    if (real && !onTheAxis && arf_sgn(arb_midref(acb_imagref(v + j))) < 0) continue;  // conjugate
+    memberPoint(point, v + j, cluster, onTheAxis);
+    if (insideDiscs(point, members, real)) continue;
     Disc member;
     LocalPolynomial moved;
-    ok = discAt(member, moved, h, point) && member.count == 1 && discInside(member, cluster) &&
+    ok = discAt(member, moved, h, point) && member.count < k && discInside(member, cluster) &&
          (onAxis(member) || !meetsAxis(member));
     for (const Disc& other : members) ok = ok && !discsMeet(member, other);
     if (!ok) break;
     shrinkDisc(member, moved, h, true);
+    if (member.count == 1) {
+      leaves.push_back(member);
+    } else {
+      below.clear();
+      ok = depth > 0 && splitCluster(member, moved, h, depth - 1, below);
+      leaves.insert(leaves.end(), below.begin(), below.end());
+    }
     // On the axis a member above it stands for its conjugate in the same cluster too; off the
     // axis the conjugates lie in the cluster's mirror image.
-    accounted += onAxis(member) || !real ? 1 : 2;
+    accounted += onAxis(member) || !real ? member.count : 2 * member.count;
     members.push_back(member);
   }
   return ok && accounted == k;
 }
 
-// Discs for the roots near `point`, one root each: the disc of the fewest roots about it (on the
-// axis when `real`), shrunk; a cluster's members split into discs of their own once its shrinking
-// parts them. False where the budget does not part them.
+// Discs for the roots near `point`, one root each, into `discs`, and the disc about them all into
+// `around`: the disc of the fewest roots about it (on the axis when `real`), shrunk; a cluster's
+// members split into discs of their own once its shrinking parts them. False where the budget
+// does not part them.
 bool zoomedDiscs(const fmpz_poly_t h, const acb_t point, slong logRadius, bool real,
-                 std::vector<Disc>& discs) {
+                 std::vector<Disc>& discs, Disc& around) {
   discs.clear();
-  Disc disc;
+  Disc& disc = around;
   LocalPolynomial g;
   bool found = false;
   {
@@ -157,7 +195,7 @@ bool zoomedDiscs(const fmpz_poly_t h, const acb_t point, slong logRadius, bool r
     discs.push_back(disc);
     return true;
   }
-  return splitCluster(disc, g, h, discs);
+  return splitCluster(disc, g, h, kSplitDepth, discs);
 }
 
 // The order in which the approximations are taken: the smallest Weierstrass box for its size
@@ -182,19 +220,6 @@ std::vector<std::pair<double, slong>> boxOrder(acb_srcptr boxes, slong n) {
   return order;
 }
 
-// Whether `point`'s midpoint lies in the box of a disc taken or in its mirror image.
-bool insideTaken(acb_srcptr point, const std::vector<Disc>& taken) {
-  Acb box, mirror, middle;
-  acb_get_mid(middle, point);
-  bool inside = false;
-  for (const Disc& d : taken) {
-    discBox(box, d);
-    acb_conj(mirror, box);
-    inside = inside || acb_contains(box, middle) || acb_contains(mirror, middle);
-  }
-  return inside;
-}
-
 }  // namespace
 
 // Each point, the best first (boxOrder) and none inside a disc already taken, gives the discs of
@@ -206,13 +231,15 @@ bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vec
   weierstrassBoxes(boxes, points, h, precision);
   slong accounted = 0;
   std::vector<Disc> near;
+  std::vector<Disc> covered;  // the discs about the roots taken, a cluster's as one
+  Disc around;
   for (const auto& [key, i] : boxOrder(boxes, n)) {
     if (accounted == n) break;
-    if (insideTaken(points + i, taken)) continue;
+    if (insideDiscs(points + i, covered, true)) continue;
     const mag_srcptr radius = arb_radref(acb_realref(boxes + i));
     const slong logRadius = mag_is_zero(radius) ? -precision : static_cast<slong>(mag_get_d_log2_approx(radius));
     const bool real = arb_contains_zero(acb_imagref(boxes + i)) != 0;
-    if (!zoomedDiscs(h, points + i, logRadius, real, near)) continue;
+    if (!zoomedDiscs(h, points + i, logRadius, real, near, around)) continue;
     bool apart = true;
     for (const Disc& d : near) {
       for (const Disc& t : taken) apart = apart && !discsMeet(d, t);
@@ -222,6 +249,7 @@ bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vec
       accounted += onAxis(d) ? d.count : 2 * d.count;
       taken.push_back(d);
     }
+    covered.push_back(around);
   }
   return accounted == n;
 }
