@@ -81,13 +81,14 @@ void uncertified(const fmpz_poly_t h) {
 
 // The roots of the square-free h (h(0) != 0, degree > 0) from the balls `roots` at rising
 // precision, every part pinned or, where the budget ends first, decided from certified regions.
-void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found) {
+void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, ImaginaryAxis& axis,
+                 std::vector<DistinctRoot>& found) {
   const slong degree = fmpz_poly_degree(h);
   int attempt = 0;
   if (degree > 2) newtonPolygonStart(roots, h, attempt);
   for (slong precision = kStartPrecision; precision <= kPrecisionCap; precision *= 2) {
     if (rootsAt(roots, h, precision)) {
-      if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
+      if (rootsAtPrecision(roots, h, precision, multiplicity, axis, found)) break;
       continue;
     }
     if (precision >= kIsolationCap) {
@@ -107,13 +108,14 @@ void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::ve
 
 // What is handed back is proven (certified); where `found` is not, a fresh start at the highest
 // precision, its own number of steps, then the same decisions; the last resort where that fails.
-void provenRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found) {
+void provenRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, ImaginaryAxis& axis,
+                 std::vector<DistinctRoot>& found) {
   const slong degree = fmpz_poly_degree(h);
   if (certified(h, found)) return;
   if (degree > 2) {
     newtonPolygonStart(roots, h, kRestarts + 1);
     const bool isolatedNow = isolateRoots(roots, h, kPrecisionCap, kStepsPerPrecision(degree));
-    if (isolatedNow) rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, found);
+    if (isolatedNow) rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, axis, found);
     std::vector<Disc> discs;
     if ((!isolatedNow || !certified(h, found)) && zoomRoots(roots, h, kPrecisionCap, discs)) {
       rootsOfDiscs(discs, multiplicity, found);
@@ -142,8 +144,9 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   const AcbVector roots(std::max<slong>(degree, 1));
   std::vector<DistinctRoot> found;
   if (degree > 0) {
-    searchRoots(roots, h, multiplicity, found);
-    provenRoots(roots, h, multiplicity, found);
+    ImaginaryAxis axis;
+    searchRoots(roots, h, multiplicity, axis, found);
+    provenRoots(roots, h, multiplicity, axis, found);
   }
   countOpenRegions(found);
   out.insert(out.end(), found.begin(), found.end());

@@ -83,6 +83,8 @@ bool pinned(const arb_t part, const RoundedEnds& ends, double& out);
 bool partOf(const arb_t part, bool last, slong precision, double& out, bool realPart = true,
             bool* open = nullptr);
 
+struct ImaginaryAxis;
+
 // ---- Isolating the roots of a factor (exactstage_isolation.cpp) ----
 
 // The upper convex hull of the points (k, log2 |a_k|) of a Newton polygon, its vertices by rising
@@ -111,12 +113,21 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision);
 // The roots of h from the balls `roots` isolated at `precision`, one of each conjugate pair, into
 // `found`; true when every part is pinned to its double (at the last precision, the centre).
 bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,
-                      std::vector<DistinctRoot>& found);
+                      ImaginaryAxis& axis, std::vector<DistinctRoot>& found);
 
 // ---- The axes (exactstage_axes.cpp) ----
 
-// Whether the one root of h in `ball` lies on the imaginary axis.
-bool onImaginaryAxis(const fmpz_poly_t h, acb_srcptr ball);
+// The roots of h on the imaginary axis: iy for each real root y of `common`, `roots` of them
+// (-1 until counted). Counted once for a factor, for the balls of every precision.
+struct ImaginaryAxis {
+  FmpzPoly common;
+  slong roots = -1;
+};
+
+void countImaginaryAxisRoots(ImaginaryAxis& axis, const fmpz_poly_t h);
+
+// Whether the one root of h in `ball` lies on the imaginary axis (counted first).
+bool onImaginaryAxis(const ImaginaryAxis& axis, acb_srcptr ball);
 
 // ---- Roots proven on the polynomial moved exactly to a point (exactstage_zoom.cpp) ----
 
