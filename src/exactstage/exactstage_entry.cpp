@@ -91,13 +91,19 @@ void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, Imagina
       if (rootsAtPrecision(roots, h, precision, multiplicity, axis, found)) break;
       continue;
     }
-    if (precision >= kIsolationCap) {
-      // Not isolated within the budget: the roots near each approximation in discs proven on h
-      // moved exactly there, clusters parted in those coordinates.
-      std::vector<Disc> discs;
-      if (zoomRoots(roots, h, precision, discs)) rootsOfDiscs(discs, multiplicity, found);
-      break;
+    // Not isolated: the roots near each approximation in discs proven on h moved exactly there,
+    // clusters parted in those coordinates; taken at once where every part is pinned (a cluster
+    // far finer than the precision is not isolated at any precision of the budget), and at the
+    // isolation cap in any case.
+    std::vector<Disc> discs;
+    if (zoomRoots(roots, h, precision, discs)) {
+      rootsOfDiscs(discs, multiplicity, found);
+      if (precision >= kIsolationCap ||
+          std::none_of(found.begin(), found.end(), [](const DistinctRoot& r) { return r.budgetEnd; })) {
+        break;
+      }
     }
+    if (precision >= kIsolationCap) break;
     // From some starting points the iteration stalls however long it runs; after two precisions
     // without isolated roots it starts afresh from points turned elsewhere on the same circles.
     if (degree > 2 && precision >= 4 * kStartPrecision && attempt < kRestarts) {
