@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -94,9 +95,8 @@ void scaledClusterRoots(acb_ptr v, const acb_poly_t part, slong k) {
   }
 }
 
-// Whether the midpoint of `point` lies in the box of one of the discs, or, with `mirrors`, in the
-// mirror image of one.
-bool insideDiscs(acb_srcptr point, const std::vector<Disc>& discs, bool mirrors) {
+// Whether the midpoint of `point` lies in the box of one of the discs or in its mirror image.
+bool insideDiscs(acb_srcptr point, const std::vector<Disc>& discs) {
   Acb box, middle;
   acb_get_mid(middle, point);
   bool inside = false;
@@ -104,7 +104,7 @@ bool insideDiscs(acb_srcptr point, const std::vector<Disc>& discs, bool mirrors)
     discBox(box, d);
     inside = inside || acb_contains(box, middle);
     acb_conj(box, box);
-    inside = inside || (mirrors && acb_contains(box, middle));
+    inside = inside || acb_contains(box, middle);
   }
   return inside;
 }
@@ -128,47 +128,61 @@ void memberPoint(acb_t point, acb_srcptr v, const Disc& cluster, bool onTheAxis)
 // fewest roots about it. A member of one root is shrunk; a member of several (a cluster within
 // the cluster, too fine for the 64 bits of v) is shrunk and split in turn in its own coordinates,
 // `depth` levels further down at most. Each level parts a cluster into members of fewer roots, so
-// that n - 2 levels below the first part every cluster of h. An approximation inside a member
-// taken (the second of a cluster within) is left. Real approximations of a disc on the axis are
-// taken on the axis; of a conjugate pair only the upper root. False unless k roots are accounted
-// for by discs apart from each other.
+// that n - 2 levels below the first part every cluster of h. The members of most roots are taken
+// first, and a member that meets one taken is left: the approximations of a cluster within are
+// its own. Real approximations of a disc on the axis are taken on the axis; of a conjugate pair
+// only the upper root. False unless k roots are accounted for by discs apart from each other.
 bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly_t h, int depth,
                   std::vector<Disc>& leaves) {
   const slong k = cluster.count;
   const bool real = onAxis(cluster);
   AcbPoly part;
-  bool ok = scaledClusterPart(part, g, k, cluster.logRadius - g.exponent);
+  if (!scaledClusterPart(part, g, k, cluster.logRadius - g.exponent)) return false;
   const AcbVector v(k);
-  if (ok) scaledClusterRoots(v, part, k);
+  scaledClusterRoots(v, part, k);
+  struct Member {
+    Disc disc;
+    LocalPolynomial moved;
+  };
+  std::vector<Member> candidates(static_cast<std::size_t>(k));
+  std::vector<std::size_t> order;
   Acb point;
-  slong accounted = 0;
-  std::vector<Disc> members;  // this level's discs, a cluster within as one
-  std::vector<Disc> below;
-  for (slong j = 0; j < k && ok && accounted < k; ++j) {
+  for (slong j = 0; j < k; ++j) {
     const bool onTheAxis = real && arf_cmpabs_2exp_si(arb_midref(acb_imagref(v + j)), -32) < 0;
     if (real && !onTheAxis && arf_sgn(arb_midref(acb_imagref(v + j))) < 0) continue;  // conjugate
     memberPoint(point, v + j, cluster, onTheAxis);
-    if (insideDiscs(point, members, real)) continue;
-    Disc member;
-    LocalPolynomial moved;
-    ok = discAt(member, moved, h, point) && member.count < k && discInside(member, cluster) &&
-         (onAxis(member) || !meetsAxis(member));
-    for (const Disc& other : members) ok = ok && !discsMeet(member, other);
-    if (!ok) break;
-    shrinkDisc(member, moved, h, true);
-    if (member.count == 1) {
-      leaves.push_back(member);
+    Member& m = candidates[static_cast<std::size_t>(j)];
+    if (discAt(m.disc, m.moved, h, point) && m.disc.count < k && discInside(m.disc, cluster) &&
+        (onAxis(m.disc) || !meetsAxis(m.disc))) {
+      order.push_back(static_cast<std::size_t>(j));
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return candidates[a].disc.count > candidates[b].disc.count;
+  });
+  slong accounted = 0;
+  std::vector<Disc> members;  // this level's discs, a cluster within as one
+  std::vector<Disc> below;
+  for (const std::size_t j : order) {
+    if (accounted == k) break;
+    Member& m = candidates[j];
+    bool apart = true;
+    for (const Disc& other : members) apart = apart && !discsMeet(m.disc, other);
+    if (!apart) continue;
+    shrinkDisc(m.disc, m.moved, h, true);
+    if (m.disc.count == 1) {
+      leaves.push_back(m.disc);
     } else {
       below.clear();
-      ok = depth > 0 && splitCluster(member, moved, h, depth - 1, below);
+      if (depth == 0 || !splitCluster(m.disc, m.moved, h, depth - 1, below)) return false;
       leaves.insert(leaves.end(), below.begin(), below.end());
     }
     // On the axis a member above it stands for its conjugate in the same cluster too; off the
     // axis the conjugates lie in the cluster's mirror image.
-    accounted += onAxis(member) || !real ? member.count : 2 * member.count;
-    members.push_back(member);
+    accounted += onAxis(m.disc) || !real ? m.disc.count : 2 * m.disc.count;
+    members.push_back(m.disc);
   }
-  return ok && accounted == k;
+  return accounted == k;
 }
 
 // Discs for the roots near `point`, one root each, into `discs`, and the disc about them all into
@@ -235,7 +249,7 @@ bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vec
   Disc around;
   for (const auto& [key, i] : boxOrder(boxes, n)) {
     if (accounted == n) break;
-    if (insideDiscs(points + i, covered, true)) continue;
+    if (insideDiscs(points + i, covered)) continue;
     const mag_srcptr radius = arb_radref(acb_realref(boxes + i));
     const slong logRadius = mag_is_zero(radius) ? -precision : static_cast<slong>(mag_get_d_log2_approx(radius));
     const bool real = arb_contains_zero(acb_imagref(boxes + i)) != 0;
