@@ -83,9 +83,7 @@ void uncertified(const fmpz_poly_t h) {
 // precision, every part pinned or, where the budget ends first, decided from certified regions.
 void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, ImaginaryAxis& axis,
                  std::vector<DistinctRoot>& found) {
-  const slong degree = fmpz_poly_degree(h);
-  int attempt = 0;
-  if (degree > 2) newtonPolygonStart(roots, h, attempt);
+  if (fmpz_poly_degree(h) > 2) newtonPolygonStart(roots, h);
   for (slong precision = kStartPrecision; precision <= kPrecisionCap; precision *= 2) {
     if (rootsAt(roots, h, precision)) {
       if (rootsAtPrecision(roots, h, precision, multiplicity, axis, found)) break;
@@ -94,39 +92,20 @@ void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, Imagina
     // Not isolated: the roots near each approximation in discs proven on h moved exactly there,
     // clusters parted in those coordinates; taken at once where every part is pinned (a cluster
     // far finer than the precision is not isolated at any precision of the budget), and at the
-    // isolation cap in any case.
+    // cap in any case.
     std::vector<Disc> discs;
     if (zoomRoots(roots, h, precision, discs)) {
       rootsOfDiscs(discs, multiplicity, found);
-      if (precision >= kIsolationCap ||
+      if (precision >= kPrecisionCap ||
           std::none_of(found.begin(), found.end(), [](const DistinctRoot& r) { return r.budgetEnd; })) {
         break;
       }
     }
-    if (precision >= kIsolationCap) break;
-    // From some starting points the iteration stalls however long it runs; after two precisions
-    // without isolated roots it starts afresh from points turned elsewhere on the same circles.
-    if (degree > 2 && precision >= 4 * kStartPrecision && attempt < kRestarts) {
-      newtonPolygonStart(roots, h, ++attempt);
-    }
   }
 }
 
-// What is handed back is proven (certified); where `found` is not, a fresh start at the highest
-// precision, its own number of steps, then the same decisions; the last resort where that fails.
-void provenRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, ImaginaryAxis& axis,
-                 std::vector<DistinctRoot>& found) {
-  const slong degree = fmpz_poly_degree(h);
-  if (certified(h, found)) return;
-  if (degree > 2) {
-    newtonPolygonStart(roots, h, kRestarts + 1);
-    const bool isolatedNow = isolateRoots(roots, h, kPrecisionCap, kStepsPerPrecision(degree));
-    if (isolatedNow) rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, axis, found);
-    std::vector<Disc> discs;
-    if ((!isolatedNow || !certified(h, found)) && zoomRoots(roots, h, kPrecisionCap, discs)) {
-      rootsOfDiscs(discs, multiplicity, found);
-    }
-  }
+// What is handed back is proven (certified); the last resort where it is not.
+void provenRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found) {
   if (!certified(h, found)) {
     uncertified(h);
     lastResort(roots, h, multiplicity, found);
@@ -152,7 +131,7 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   if (degree > 0) {
     ImaginaryAxis axis;
     searchRoots(roots, h, multiplicity, axis, found);
-    provenRoots(roots, h, multiplicity, axis, found);
+    provenRoots(roots, h, multiplicity, found);
   }
   countOpenRegions(found);
   out.insert(out.end(), found.begin(), found.end());

@@ -129,7 +129,7 @@ void addPoint(NewtonPolygon& polygon, slong k, double y) {
 // circle of radius (|a_i| / |a_j|)^(1 / (j - i)). Roots spread over hundreds of orders of magnitude
 // start near their own size; from points on one circle the iteration would take minutes to reach
 // them.
-void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt) {
+void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h) {
   const slong n = fmpz_poly_degree(h);
   NewtonPolygon polygon;
   for (slong k = 0; k <= n; ++k) {
@@ -151,7 +151,7 @@ void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt) {
       // Each circle turned by its own irrational offset: two edges of the same radius (collinear
       // points of the hull) must not put two starting points on one spot, where the iteration
       // divides by their difference.
-      const double offset = 0.7 + 1.3 * static_cast<double>(e) + 0.9 * attempt;
+      const double offset = 0.7 + 1.3 * static_cast<double>(e);
       const double angle =
           2 * std::numbers::pi * static_cast<double>(t) / static_cast<double>(count) + offset;
       acb_set_d_d(start + placed, scale * std::cos(angle), scale * std::sin(angle));
@@ -184,7 +184,7 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
     return true;
   }
   const slong n = fmpz_poly_degree(h);
-  return isolateRoots(roots, h, precision, precision > kIsolationCap ? kStepsToPin : kStepsPerPrecision(n));
+  return isolateRoots(roots, h, precision, kStepsPerPrecision(n));
 }
 
 bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,

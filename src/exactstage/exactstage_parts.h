@@ -14,28 +14,44 @@
 namespace exactstage {
 
 // The budget of one polynomial; every loop of the stage is bounded by it. Precisions run
-// kStartPrecision, twice that, ... up to kIsolationCap while the roots of a factor are not yet
-// isolated, at most kStepsPerPrecision Durand-Kerner steps each for a factor of degree n (Arb's
-// own default is of that order); the starting points are renewed at most kRestarts times. Roots
-// isolated go on being refined, up to kPrecisionCap and kStepsToPin steps a precision (they
-// converge quadratically, a few steps double their bits), until each part is pinned. At degree
-// 10 the slowest inputs known take some 35 ms. 64 bits are enough for 53 and a few guard bits, and most
-// roots pin there; a part that is exactly 0 beside one of size 2^e needs some 1,100 + e bits.
+// kStartPrecision, twice that, ... up to kPrecisionCap, at most kStepsPerPrecision(n)
+// Durand-Kerner steps each for a factor of degree n (Arb's own default is of that order; refined
+// roots converge quadratically and stop early). 64 bits are enough for 53 and a few guard bits,
+// and most roots pin there. Where the roots are not isolated at a precision, or a part is still
+// open at the cap (a part 2^-t of its root's size needs some t + 64 bits: 2,200 for a part of
+// 2^-1074 beside one of 2^1024), the polynomial is moved exactly to each approximation, discs
+// are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kPrecisionCap bits
+// in those coordinates for a cluster (kPinSteps of 128, 256, ... 4 kPrecisionCap bits for one
+// root, 4,200 bits in all: a part of 2^-1074 beside one of 2^1024 pins), and a cluster's disc is
+// split into discs of its members, kSplitDepth levels deep at most. What the budget leaves undone
+// is shown as a point of a certified region: a part still open (no exact tie, not exactly 0)
+// takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
+//
+// Why the zoom parts every cluster of every polynomial that can be typed. The stage works on the
+// integer polynomial p of degree n <= 10 that scaledPolynomial makes: a typed coefficient is
+// d 10^e with |d| < 10^18 < 2^60 and a double nearest to it that is finite and not 0, so
+// 2^-1075 < |d 10^e| < 2^1024; dividing by 10^e of the least e (10^e > 2^-1075 / 2^60) leaves
+// integers below 2^1024 2^1135 = 2^2159 (a double m 2^e, |m| < 2^53, -1074 <= e <= 971, leaves
+// integers below 2^2098). So ||p||_2 < sqrt(11) 2^2159 < 2^2161, and a square-free factor h of p
+// has Mahler measure M(h) <= M(p) <= ||p||_2 < 2^2161: every root z of h has 2^-2161 < |z| <
+// 2^2161 (h(0) != 0), and two roots are more than sep(h) >= sqrt(3 |disc h|) n^(-(n+2)/2)
+// M(h)^-(n-1) > sqrt(3) 10^-6 2^(-9 2161) > 2^-19469 apart (Mahler; disc h is an integer, not 0).
+// A cluster's first disc has a radius below 2^2163, and it must shrink to the cluster's own size,
+// no less than that separation: at most 21,632 bits. A step takes the disc's centre to the root
+// of G^(k-1) at kPrecisionCap bits of the disc's radius and rounds it 64 bits finer, so that
+// while the disc is wider than its cluster it shrinks by some kPrecisionCap - 128 = 896 bits a
+// step once Newton's steps there settle: 25 steps. (The finest clusters known to be typable,
+// L x^10 - K (a x - 1)^2 with coefficients across the whole range, are 2^-5400 of their size
+// across and need 6.) A step that shrinks the disc by less than kZoomCreep bits ends the shrink:
+// the disc is as small as its cluster. Each level of the split leaves fewer roots in a member
+// than in its cluster, so a cluster of at most 10 roots is parted within 8 levels below its own.
 constexpr slong kStartPrecision = 64;
-constexpr slong kIsolationCap = 1 << 10;
-constexpr slong kPrecisionCap = 1 << 12;
+constexpr slong kPrecisionCap = 1 << 10;
 constexpr slong kStepsPerPrecision(slong n) { return 4 * n + 64; }
 constexpr slong kStepsToPin = 8;
-constexpr int kRestarts = 2;
-// Roots not isolated at kIsolationCap: the polynomial moved exactly to each approximation, discs
-// proven there (Pellet's test), a cluster's disc shrunk by at most kZoomSteps steps of kIsolationCap
-// bits in those coordinates until its members part. What the budget leaves undone is shown as a
-// point of a certified region: a part still open at kPrecisionCap (no exact tie, not exactly 0)
-// takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
-constexpr int kZoomSteps = 6;
-// A cluster's members that are clusters themselves are split again, level after level: each level
-// leaves fewer roots in a member than in its cluster, so a cluster of at most 10 roots is parted
-// within 8 levels below its own.
+constexpr int kZoomSteps = 25;
+constexpr int kPinSteps = 6;
+constexpr slong kZoomCreep = 16;
 constexpr int kSplitDepth = 8;
 
 // One distinct root of a factor, with the factor's multiplicity, and the region it was proven
@@ -98,9 +114,8 @@ struct NewtonPolygon {
 // below the line to the new point.
 void addPoint(NewtonPolygon& polygon, slong k, double y);
 
-// Starting points for the roots of h (h(0) != 0) on the circles its Newton polygon gives, turned
-// by `attempt`.
-void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt);
+// Starting points for the roots of h (h(0) != 0) on the circles its Newton polygon gives.
+void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h);
 
 // One attempt at `precision`, at most `steps` steps: every root of h isolated in its own ball, the
 // real ones proven real and made exactly real. The balls start from `roots`.

@@ -48,27 +48,31 @@ void weierstrassBoxes(acb_ptr boxes, acb_srcptr points, const fmpz_poly_t h, slo
 }
 
 // The disc made smaller: its centre moved to the root of G^(k-1) near it (a single root's: G's),
-// at kIsolationCap bits in G's coordinates (128 for a single root, which converges fast), while
-// the disc about the new centre holds the same roots and shrinks. Bounded by kZoomSteps.
+// at kPrecisionCap bits in G's coordinates (128 for a single root, which converges fast, doubled
+// each step), while the disc about the new centre holds the same roots and shrinks, by
+// kZoomCreep bits at least. Bounded by kZoomSteps for a cluster, kPinSteps for one root.
 void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWhenPinned) {
   const slong n = fmpz_poly_degree(h);
   const bool real = onAxis(disc);
   Acb next;
-  for (int step = 0; step < kZoomSteps; ++step) {
+  const int steps = disc.count > 1 ? kZoomSteps : kPinSteps;
+  for (int step = 0; step < steps; ++step) {
     if (stopWhenPinned && disc.count == 1 && discPinned(disc)) break;
-    const slong precision = disc.count == 1 ? 128 << step : kIsolationCap;
+    const slong precision = disc.count > 1 ? kPrecisionCap : 128 << step;
     if (!localNewtonPoint(next, g, n, disc.count - 1, disc.centre, disc.logRadius, precision)) break;
     if (real) arb_zero(acb_imagref(next));
     Disc smaller;
     LocalPolynomial moved;
-    if (!discAt(smaller, moved, h, next, disc.count) ||
-        smaller.logRadius >= disc.logRadius || !discInside(smaller, disc)) {
+    if (!discAt(smaller, moved, h, next, disc.count) || smaller.logRadius >= disc.logRadius ||
+        !discInside(smaller, disc)) {
       break;
     }
+    const bool creeping = smaller.logRadius > disc.logRadius - kZoomCreep;
     disc = smaller;
     fmpz_poly_swap(g.re, moved.re);
     fmpz_poly_swap(g.im, moved.im);
     g.exponent = moved.exponent;
+    if (creeping) break;
   }
 }
 
