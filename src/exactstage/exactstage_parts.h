@@ -20,9 +20,9 @@ namespace exactstage {
 // and most roots pin there. Where the roots are not isolated at a precision, or a part is still
 // open at the cap (a part 2^-t of its root's size needs some t + 64 bits: 2,200 for a part of
 // 2^-1074 beside one of 2^1024), the polynomial is moved exactly to each approximation, discs
-// are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kPrecisionCap bits
-// in those coordinates for a cluster (kPinSteps of 128, 256, ... 4 kPrecisionCap bits for one
-// root, 4,200 bits in all: a part of 2^-1074 beside one of 2^1024 pins), and a cluster's disc is
+// are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kZoomPrecision bits
+// in those coordinates for a cluster (kPinSteps of 128, 256, ... 4,096 bits for one root, 8,000
+// in all: a part of 2^-1074 beside one of 2^1024 pins), and a cluster's disc is
 // split into discs of its members, kSplitDepth levels deep at most. What the budget leaves undone
 // is shown as a point of a certified region: a part still open (no exact tie, not exactly 0)
 // takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
@@ -38,8 +38,8 @@ namespace exactstage {
 // M(h)^-(n-1) > sqrt(3) 10^-6 2^(-9 2161) > 2^-19469 apart (Mahler; disc h is an integer, not 0).
 // A cluster's first disc has a radius below 2^2163, and it must shrink to the cluster's own size,
 // no less than that separation: at most 21,632 bits. A step takes the disc's centre to the root
-// of G^(k-1) at kPrecisionCap bits of the disc's radius and rounds it 64 bits finer, so that
-// while the disc is wider than its cluster it shrinks by some kPrecisionCap - 128 = 896 bits a
+// of G^(k-1) at kZoomPrecision bits of the disc's radius and rounds it 64 bits finer, so that
+// while the disc is wider than its cluster it shrinks by some kZoomPrecision - 128 = 896 bits a
 // step once Newton's steps there settle: 25 steps. (The finest clusters known to be typable,
 // L x^10 - K (a x - 1)^2 with coefficients across the whole range, are 2^-5400 of their size
 // across and need 6.) A step that shrinks the disc by less than kZoomCreep bits ends the shrink:
@@ -49,6 +49,7 @@ constexpr slong kStartPrecision = 64;
 constexpr slong kPrecisionCap = 1 << 10;
 constexpr slong kStepsPerPrecision(slong n) { return 4 * n + 64; }
 constexpr slong kStepsToPin = 8;
+constexpr slong kZoomPrecision = 1 << 10;
 constexpr int kZoomSteps = 25;
 constexpr int kPinSteps = 6;
 constexpr slong kZoomCreep = 16;

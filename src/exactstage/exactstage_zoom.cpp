@@ -48,7 +48,7 @@ void weierstrassBoxes(acb_ptr boxes, acb_srcptr points, const fmpz_poly_t h, slo
 }
 
 // The disc made smaller: its centre moved to the root of G^(k-1) near it (a single root's: G's),
-// at kPrecisionCap bits in G's coordinates (128 for a single root, which converges fast, doubled
+// at kZoomPrecision bits in G's coordinates (128 for a single root, which converges fast, doubled
 // each step), while the disc about the new centre holds the same roots and shrinks, by
 // kZoomCreep bits at least. Bounded by kZoomSteps for a cluster, kPinSteps for one root.
 void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWhenPinned) {
@@ -58,7 +58,7 @@ void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWh
   const int steps = disc.count > 1 ? kZoomSteps : kPinSteps;
   for (int step = 0; step < steps; ++step) {
     if (stopWhenPinned && disc.count == 1 && discPinned(disc)) break;
-    const slong precision = disc.count > 1 ? kPrecisionCap : 128 << step;
+    const slong precision = disc.count > 1 ? kZoomPrecision : 128 << step;
     if (!localNewtonPoint(next, g, n, disc.count - 1, disc.centre, disc.logRadius, precision)) break;
     if (real) arb_zero(acb_imagref(next));
     Disc smaller;
