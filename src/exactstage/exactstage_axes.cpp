@@ -46,25 +46,27 @@ slong realRootsIn(const fmpz_poly_t h, const arf_t low, const arf_t high) {
 
 }  // namespace
 
-// h(iy) = E(y) + i O(y) with E, O real, and the roots iy of h are the real roots y of gcd(E, O);
-// one of them in the ball's imaginary range is the ball's root.
-bool onImaginaryAxis(const fmpz_poly_t h, acb_srcptr ball) {
+// h(iy) = E(y) + i O(y) with E, O real, and the roots iy of h are the real roots y of gcd(E, O):
+// gcd(h(iy), h(-iy)), square-free as h is, so that Sturm's count is that of distinct roots.
+void countImaginaryAxisRoots(ImaginaryAxis& axis, const fmpz_poly_t h) {
   const slong n = fmpz_poly_degree(h);
-  FmpzPoly even, odd, common;
+  FmpzPoly even, odd;
   Fmpz c;
   for (slong k = 0; k <= n; ++k) {
     fmpz_poly_get_coeff_fmpz(c, h, k);
     if (k % 4 == 2 || k % 4 == 3) fmpz_neg(c, c);  // i^k = 1, i, -1, -i
     fmpz_poly_set_coeff_fmpz(k % 2 == 0 ? even : odd, k, c);
   }
-  fmpz_poly_gcd(common, even, odd);
-  bool on = false;
-  if (fmpz_poly_degree(common) > 0) {
-    Arf low, high;
-    arb_get_interval_arf(low, high, acb_imagref(ball), 4 * kPrecisionCap);
-    on = realRootsIn(common, low, high) > 0;
-  }
-  return on;
+  fmpz_poly_gcd(axis.common, even, odd);
+  axis.roots = fmpz_poly_degree(axis.common) > 0 ? fmpz_poly_num_real_roots_sturm(axis.common) : 0;
+}
+
+// One real root of gcd(E, O) in the ball's imaginary range is the ball's root.
+bool onImaginaryAxis(const ImaginaryAxis& axis, acb_srcptr ball) {
+  if (axis.roots == 0) return false;
+  Arf low, high;
+  arb_get_interval_arf(low, high, acb_imagref(ball), 4 * kPrecisionCap);
+  return realRootsIn(axis.common, low, high) > 0;
 }
 
 }  // namespace exactstage

@@ -101,11 +101,11 @@ double log2Size(const LocalPolynomial& g, slong j) {
   return best;  // within half a bit of log2 |G_j|
 }
 
-// The smallest disc about the centre of g that Pellet's test proves for the fewest roots it can:
-// the Newton polygon of G (upper hull of (j, log2 |G_j|)) gives the root radii; at each vertex k
-// with a clear gap to the next radius, radii from just above the k-th one are tried. False where
-// no vertex passes.
-bool fewestRootsDisc(const LocalPolynomial& g, slong n, slong& count, slong& logRadius) {
+// The smallest disc about the centre of g that Pellet's test proves for the fewest roots it can
+// (for exactly `wanted` roots, where that is not 0): the Newton polygon of G (upper hull of (j,
+// log2 |G_j|)) gives the root radii; at each vertex k with a clear gap to the next radius, radii
+// from just above the k-th one are tried. False where no vertex passes.
+bool fewestRootsDisc(const LocalPolynomial& g, slong n, slong wanted, slong& count, slong& logRadius) {
   NewtonPolygon polygon;
   for (slong j = 0; j <= n; ++j) {
     const double point = log2Size(g, j);
@@ -118,7 +118,7 @@ bool fewestRootsDisc(const LocalPolynomial& g, slong n, slong& count, slong& log
   };
   for (std::size_t t = 0; t < index.size(); ++t) {
     const slong k = index[t];
-    if (k == 0) continue;
+    if (k == 0 || (wanted != 0 && k != wanted)) continue;
     const double right = t + 1 < index.size() ? radius(t) : HUGE_VAL;
     // A zero G_0: c is a root of h itself, the left radius 0.
     const double left = t > 0 ? radius(t - 1) : right - 256;
@@ -181,13 +181,14 @@ void roundedCentre(acb_t out, const acb_t point, slong logRadius, slong extra) {
   const slong top = arf_is_zero(arb_midref(size)) ? logRadius : arf_abs_bound_lt_2exp_si(arb_midref(size));
   const slong bits = std::max<slong>(top - logRadius + extra, 2);
   acb_set_round(out, out, bits);
+  acb_get_mid(out, out);  // a point: the rounding moved it, and the disc is about where it now is
 }
 
-bool discAt(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, const acb_t centre) {
+bool discAt(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, const acb_t centre, slong wanted) {
   if (!moveTo(g, h, centre)) return false;
   slong count = 0;
   slong s = 0;
-  if (!fewestRootsDisc(g, fmpz_poly_degree(h), count, s)) return false;
+  if (!fewestRootsDisc(g, fmpz_poly_degree(h), wanted, count, s)) return false;
   acb_set(disc.centre, centre);
   disc.count = count;
   disc.logRadius = s + g.exponent;
@@ -241,7 +242,8 @@ bool localNewtonPoint(acb_t out, const LocalPolynomial& g, slong n, slong order,
 bool discInside(const Disc& inner, const Disc& outer) {
   Acb d;
   Arb distance, bound;
-  acb_sub(d, inner.centre, outer.centre, 256);
+  // Exactly: two centres deep in a cluster agree in far more than 256 bits.
+  acb_sub(d, inner.centre, outer.centre, ARF_PREC_EXACT);
   acb_abs(distance, d, 256);
   arb_one(bound);
   arb_mul_2exp_si(bound, bound, inner.logRadius);

@@ -31,8 +31,9 @@ bool onAxis(const Disc& d);
 // it, and `extra` bits more.
 void roundedCentre(acb_t out, const acb_t point, slong logRadius, slong extra);
 
-// The disc about `centre` with the fewest roots Pellet's test proves, in x; g is h moved there.
-bool discAt(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, const acb_t centre);
+// The disc about `centre` with the fewest roots Pellet's test proves (with `wanted` roots, where
+// that is not 0), in x; g is h moved there.
+bool discAt(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, const acb_t centre, slong wanted = 0);
 
 // The acb polynomial of G (its terms up to degree n) at `precision`.
 void localBalls(acb_poly_t out, const LocalPolynomial& g, slong n, slong precision);

@@ -81,48 +81,34 @@ void uncertified(const fmpz_poly_t h) {
 
 // The roots of the square-free h (h(0) != 0, degree > 0) from the balls `roots` at rising
 // precision, every part pinned or, where the budget ends first, decided from certified regions.
-void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found) {
-  const slong degree = fmpz_poly_degree(h);
-  int attempt = 0;
-  if (degree > 2) newtonPolygonStart(roots, h, attempt);
+void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, ImaginaryAxis& axis,
+                 std::vector<DistinctRoot>& found) {
+  if (fmpz_poly_degree(h) > 2) newtonPolygonStart(roots, h);
   for (slong precision = kStartPrecision; precision <= kPrecisionCap; precision *= 2) {
     if (rootsAt(roots, h, precision)) {
-      if (rootsAtPrecision(roots, h, precision, multiplicity, found)) break;
+      if (rootsAtPrecision(roots, h, precision, multiplicity, axis, found)) break;
       continue;
     }
-    if (precision >= kIsolationCap) {
-      // Not isolated within the budget: the roots near each approximation in discs proven on h
-      // moved exactly there, clusters parted in those coordinates.
-      std::vector<Disc> discs;
-      if (zoomRoots(roots, h, precision, discs)) rootsOfDiscs(discs, multiplicity, found);
-      break;
-    }
-    // From some starting points the iteration stalls however long it runs; after two precisions
-    // without isolated roots it starts afresh from points turned elsewhere on the same circles.
-    if (degree > 2 && precision >= 4 * kStartPrecision && attempt < kRestarts) {
-      newtonPolygonStart(roots, h, ++attempt);
+    // Not isolated: the roots near each approximation in discs proven on h moved exactly there,
+    // clusters parted in those coordinates; taken at once where every part is pinned (a cluster
+    // far finer than the precision is not isolated at any precision of the budget), and at the
+    // cap in any case.
+    std::vector<Disc> discs;
+    if (zoomRoots(roots, h, precision, discs)) {
+      rootsOfDiscs(discs, multiplicity, found);
+      if (precision >= kPrecisionCap ||
+          std::none_of(found.begin(), found.end(), [](const DistinctRoot& r) { return r.budgetEnd; })) {
+        break;
+      }
     }
   }
 }
 
-// What is handed back is proven (certified); where `found` is not, a fresh start at the highest
-// precision, its own number of steps, then the same decisions. False where that fails too.
-bool provenRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, std::vector<DistinctRoot>& found) {
-  const slong degree = fmpz_poly_degree(h);
+// What is handed back is proven (certified); rows the search left open are settled by exact facts
+// where they can be (exactstage_isolation.cpp). False where that fails too.
+bool provenRoots(const fmpz_poly_t h, std::vector<DistinctRoot>& found) {
   if (certified(h, found)) return true;
-  if (degree > 2) {
-    newtonPolygonStart(roots, h, kRestarts + 1);
-    const bool isolatedNow = isolateRoots(roots, h, kPrecisionCap, kStepsPerPrecision(degree));
-    if (isolatedNow) {
-      rootsAtPrecision(roots, h, kPrecisionCap, multiplicity, found);
-      settleOpenRows(h, found);
-    }
-    std::vector<Disc> discs;
-    if ((!isolatedNow || !certified(h, found)) && zoomRoots(roots, h, kPrecisionCap, discs)) {
-      rootsOfDiscs(discs, multiplicity, found);
-      settleOpenRows(h, found);
-    }
-  }
+  settleOpenRows(h, found);
   if (certified(h, found)) return true;
   uncertified(h);
   return false;
@@ -145,8 +131,9 @@ bool rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   const AcbVector roots(std::max<slong>(degree, 1));
   std::vector<DistinctRoot> found;
   if (degree > 0) {
-    searchRoots(roots, h, multiplicity, found);
-    if (!provenRoots(roots, h, multiplicity, found)) return false;
+    ImaginaryAxis axis;
+    searchRoots(roots, h, multiplicity, axis, found);
+    if (!provenRoots(h, found)) return false;
   }
   countOpenRegions(found);
   out.insert(out.end(), found.begin(), found.end());

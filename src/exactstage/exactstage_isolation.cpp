@@ -86,17 +86,16 @@ void quadraticRoots(acb_ptr roots, const fmpz_poly_t h, slong precision) {
   }
 }
 
-// One distinct root from its ball `z` isolated at `precision` (its real part made exactly 0 on the
-// imaginary axis, its disc zoomed into at the last precision while a part is open); false while a
+// One distinct root from its ball `z` isolated at `precision` (its real part made exactly 0 where
+// `axisRoot`, on the imaginary axis), its disc zoomed into at the last precision while a part is open); false while a
 // part is still open.
-bool rootOfBall(acb_srcptr z, const fmpz_poly_t h, slong precision, DistinctRoot& root, slong id) {
+bool rootOfBall(acb_srcptr z, const fmpz_poly_t h, slong precision, bool axisRoot, DistinctRoot& root,
+                slong id) {
   const bool last = precision >= kPrecisionCap;
   Acb region;
   acb_set(region, z);
   // A root on the imaginary axis has real part 0 exactly, which no ball pins.
-  if (!root.real && arb_contains_zero(acb_realref(region)) && onImaginaryAxis(h, region)) {
-    arb_zero(acb_realref(region));
-  }
+  if (axisRoot) arb_zero(acb_realref(region));
   double part = 0.0;
   const bool open = last && (!partOf(acb_realref(region), false, precision, part) ||
                              (!root.real && !partOf(acb_imagref(region), false, precision, part, false)));
@@ -131,7 +130,7 @@ void addPoint(NewtonPolygon& polygon, slong k, double y) {
 // circle of radius (|a_i| / |a_j|)^(1 / (j - i)). Roots spread over hundreds of orders of magnitude
 // start near their own size; from points on one circle the iteration would take minutes to reach
 // them.
-void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt) {
+void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h) {
   const slong n = fmpz_poly_degree(h);
   NewtonPolygon polygon;
   for (slong k = 0; k <= n; ++k) {
@@ -153,7 +152,7 @@ void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt) {
       // Each circle turned by its own irrational offset: two edges of the same radius (collinear
       // points of the hull) must not put two starting points on one spot, where the iteration
       // divides by their difference.
-      const double offset = 0.7 + 1.3 * static_cast<double>(e) + 0.9 * attempt;
+      const double offset = 0.7 + 1.3 * static_cast<double>(e);
       const double angle =
           2 * std::numbers::pi * static_cast<double>(t) / static_cast<double>(count) + offset;
       acb_set_d_d(start + placed, scale * std::cos(angle), scale * std::sin(angle));
@@ -186,19 +185,30 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
     return true;
   }
   const slong n = fmpz_poly_degree(h);
-  return isolateRoots(roots, h, precision, precision > kIsolationCap ? kStepsToPin : kStepsPerPrecision(n));
+  return isolateRoots(roots, h, precision, kStepsPerPrecision(n));
 }
 
 bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,
-                      std::vector<DistinctRoot>& found) {
+                      ImaginaryAxis& axis, std::vector<DistinctRoot>& found) {
   found.clear();
   bool all = true;
   const slong n = fmpz_poly_degree(h);
+  // The balls that may hold a root on the imaginary axis: not real, their real part holding 0.
+  // Every such root lies in one of them, one root a ball: where there are as many balls as
+  // roots on the axis, each of them holds one, and no ball needs a count of its own.
+  const auto mayBeOnTheAxis = [](acb_srcptr z) {
+    return arb_is_zero(acb_imagref(z)) == 0 && arb_contains_zero(acb_realref(z)) != 0;
+  };
+  slong candidates = 0;
+  for (slong i = 0; i < n; ++i) candidates += mayBeOnTheAxis(roots + i) ? 1 : 0;
+  if (candidates > 0 && axis.roots < 0) countImaginaryAxisRoots(axis, h);
+  const bool allOnTheAxis = candidates > 0 && candidates == axis.roots;
   for (slong i = 0; i < n; ++i) {
     const acb_srcptr z = roots + i;
     DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
     if (!root.real && arf_sgn(arb_midref(acb_imagref(z))) < 0) continue;  // the conjugate
-    all = rootOfBall(z, h, precision, root, static_cast<slong>(found.size())) && all;
+    const bool axisRoot = mayBeOnTheAxis(z) && (allOnTheAxis || onImaginaryAxis(axis, z));
+    all = rootOfBall(z, h, precision, axisRoot, root, static_cast<slong>(found.size())) && all;
     found.push_back(root);
   }
   return all;

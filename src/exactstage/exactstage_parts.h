@@ -14,30 +14,50 @@
 namespace exactstage {
 
 // The budget of one polynomial; every loop of the stage is bounded by it. Precisions run
-// kStartPrecision, twice that, ... up to kIsolationCap while the roots of a factor are not yet
-// isolated, at most kStepsPerPrecision Durand-Kerner steps each for a factor of degree n (Arb's
-// own default is of that order); the starting points are renewed at most kRestarts times. Roots
-// isolated go on being refined, up to kPrecisionCap and kStepsToPin steps a precision (they
-// converge quadratically, a few steps double their bits), until each part is pinned. At degree
-// 10 the slowest inputs known take some 35 ms. 64 bits are enough for 53 and a few guard bits, and most
-// roots pin there; a part that is exactly 0 beside one of size 2^e needs some 1,100 + e bits.
+// kStartPrecision, twice that, ... up to kPrecisionCap, at most kStepsPerPrecision(n)
+// Durand-Kerner steps each for a factor of degree n (Arb's own default is of that order; refined
+// roots converge quadratically and stop early). 64 bits are enough for 53 and a few guard bits,
+// and most roots pin there. Where the roots are not isolated at a precision, or a part is still
+// open at the cap (a part 2^-t of its root's size needs some t + 64 bits: 2,200 for a part of
+// 2^-1074 beside one of 2^1024), the polynomial is moved exactly to each approximation, discs
+// are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kZoomPrecision bits
+// in those coordinates for a cluster (kPinSteps of 128, 256, ... 4,096 bits for one root, 8,000
+// in all: a part of 2^-1074 beside one of 2^1024 pins), and a cluster's disc is
+// split into discs of its members, kSplitDepth levels deep at most. What the budget leaves undone
+// is shown as a point of a certified region: a part still open (no exact tie, not exactly 0)
+// takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
+//
+// Why the zoom parts every cluster of every polynomial that can be typed. The stage works on the
+// integer polynomial p of degree n <= 10 that scaledPolynomial makes: a typed coefficient is
+// d 10^e with |d| < 10^18 < 2^60 and a double nearest to it that is finite and not 0, so
+// 2^-1075 < |d 10^e| < 2^1024; dividing by 10^e of the least e (10^e > 2^-1075 / 2^60) leaves
+// integers below 2^1024 2^1135 = 2^2159 (a double m 2^e, |m| < 2^53, -1074 <= e <= 971, leaves
+// integers below 2^2098). So ||p||_2 < sqrt(11) 2^2159 < 2^2161, and a square-free factor h of p
+// has Mahler measure M(h) <= M(p) <= ||p||_2 < 2^2161: every root z of h has 2^-2161 < |z| <
+// 2^2161 (h(0) != 0), and two roots are more than sep(h) >= sqrt(3 |disc h|) n^(-(n+2)/2)
+// M(h)^-(n-1) > sqrt(3) 10^-6 2^(-9 2161) > 2^-19469 apart (Mahler; disc h is an integer, not 0).
+// A cluster's first disc has a radius below 2^2163, and it must shrink to the cluster's own size,
+// no less than that separation: at most 21,632 bits. A step takes the disc's centre to the root
+// of G^(k-1) at kZoomPrecision bits of the disc's radius and rounds it 64 bits finer, so that
+// while the disc is wider than its cluster it shrinks by some kZoomPrecision - 128 = 896 bits a
+// step once Newton's steps there settle: 25 steps. (The finest clusters known to be typable,
+// L x^10 - K (a x - 1)^2 with coefficients across the whole range, are 2^-5400 of their size
+// across and need 6.) A step that shrinks the disc by less than kZoomCreep bits ends the shrink:
+// the disc is as small as its cluster. Each level of the split leaves fewer roots in a member
+// than in its cluster, so a cluster of at most 10 roots is parted within 8 levels below its own.
 constexpr slong kStartPrecision = 64;
-constexpr slong kIsolationCap = 1 << 10;
-constexpr slong kPrecisionCap = 1 << 12;
+constexpr slong kPrecisionCap = 1 << 10;
 constexpr slong kStepsPerPrecision(slong n) { return 4 * n + 64; }
 constexpr slong kStepsToPin = 8;
-constexpr int kRestarts = 2;
-// Roots not isolated at kIsolationCap: the polynomial moved exactly to each approximation, discs
-// proven there (Pellet's test), a cluster's disc shrunk by at most kZoomSteps steps of kIsolationCap
-// bits in those coordinates until its members part. What the budget leaves undone gets no
-// certificate, as no proof says which row it shows: a part still open at kPrecisionCap (no exact
-// tie, not exactly 0) takes the nearest double of its region's centre, or +0 for a real part whose
-// region holds 0, and is marked `budgetEnd`.
-constexpr int kZoomSteps = 6;
+constexpr slong kZoomPrecision = 1 << 10;
+constexpr int kZoomSteps = 25;
+constexpr int kPinSteps = 6;
+constexpr slong kZoomCreep = 16;
+constexpr int kSplitDepth = 8;
 
 // The exponents of the points the search moves h to or counts roots above: every root of a
-// polynomial that can be typed lies within 2^+-2,300 and no ball of the budget carries more than
-// 4 kPrecisionCap bits, so a point of an exponent beyond this is not moved to (no disc, no count)
+// polynomial that can be typed lies within 2^+-2,300 and no point of the search or the zoom is finer
+// than the separation bound above allows (some 2^-24,000), so a point of an exponent beyond this is not moved to (no disc, no count)
 // rather than scaled: it keeps every product exponent * k of a degree up to 20 inside a slong.
 constexpr slong kExponentBound = slong{1} << 20;
 
@@ -93,6 +113,8 @@ bool pinned(const arb_t part, const RoundedEnds& ends, double& out);
 bool partOf(const arb_t part, bool last, slong precision, double& out, bool realPart = true,
             bool* open = nullptr);
 
+struct ImaginaryAxis;
+
 // ---- Isolating the roots of a factor (exactstage_isolation.cpp) ----
 
 // The upper convex hull of the points (k, log2 |a_k|) of a Newton polygon, its vertices by rising
@@ -106,9 +128,8 @@ struct NewtonPolygon {
 // below the line to the new point.
 void addPoint(NewtonPolygon& polygon, slong k, double y);
 
-// Starting points for the roots of h (h(0) != 0) on the circles its Newton polygon gives, turned
-// by `attempt`.
-void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h, int attempt);
+// Starting points for the roots of h (h(0) != 0) on the circles its Newton polygon gives.
+void newtonPolygonStart(acb_ptr start, const fmpz_poly_t h);
 
 // One attempt at `precision`, at most `steps` steps: every root of h isolated in its own ball, the
 // real ones proven real and made exactly real. The balls start from `roots`.
@@ -121,7 +142,7 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision);
 // The roots of h from the balls `roots` isolated at `precision`, one of each conjugate pair, into
 // `found`; true when every part is pinned to its double (at the last precision, the centre).
 bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,
-                      std::vector<DistinctRoot>& found);
+                      ImaginaryAxis& axis, std::vector<DistinctRoot>& found);
 
 // The rows the budget left open (`budgetEnd`) settled where an exact fact decides them: a pair
 // whose region leaves its real part open about 0, on the imaginary axis; a root exactly at a point
@@ -132,8 +153,17 @@ void settleOpenRows(const fmpz_poly_t h, std::vector<DistinctRoot>& found);
 
 // ---- The axes (exactstage_axes.cpp) ----
 
-// Whether the one root of h in `ball` lies on the imaginary axis.
-bool onImaginaryAxis(const fmpz_poly_t h, acb_srcptr ball);
+// The roots of h on the imaginary axis: iy for each real root y of `common`, `roots` of them
+// (-1 until counted). Counted once for a factor, for the balls of every precision.
+struct ImaginaryAxis {
+  FmpzPoly common;
+  slong roots = -1;
+};
+
+void countImaginaryAxisRoots(ImaginaryAxis& axis, const fmpz_poly_t h);
+
+// Whether the one root of h in `ball` lies on the imaginary axis (counted first).
+bool onImaginaryAxis(const ImaginaryAxis& axis, acb_srcptr ball);
 
 // ---- Roots proven on the polynomial moved exactly to a point (exactstage_zoom.cpp) ----
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -47,27 +48,31 @@ void weierstrassBoxes(acb_ptr boxes, acb_srcptr points, const fmpz_poly_t h, slo
 }
 
 // The disc made smaller: its centre moved to the root of G^(k-1) near it (a single root's: G's),
-// at kIsolationCap bits in G's coordinates (128 for a single root, which converges fast), while
-// the disc about the new centre holds the same roots and shrinks. Bounded by kZoomSteps.
+// at kZoomPrecision bits in G's coordinates (128 for a single root, which converges fast, doubled
+// each step), while the disc about the new centre holds the same roots and shrinks, by
+// kZoomCreep bits at least. Bounded by kZoomSteps for a cluster, kPinSteps for one root.
 void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWhenPinned) {
   const slong n = fmpz_poly_degree(h);
   const bool real = onAxis(disc);
   Acb next;
-  for (int step = 0; step < kZoomSteps; ++step) {
+  const int steps = disc.count > 1 ? kZoomSteps : kPinSteps;
+  for (int step = 0; step < steps; ++step) {
     if (stopWhenPinned && disc.count == 1 && discPinned(disc)) break;
-    const slong precision = disc.count == 1 ? 128 << step : kIsolationCap;
+    const slong precision = disc.count > 1 ? kZoomPrecision : 128 << step;
     if (!localNewtonPoint(next, g, n, disc.count - 1, disc.centre, disc.logRadius, precision)) break;
     if (real) arb_zero(acb_imagref(next));
     Disc smaller;
     LocalPolynomial moved;
-    if (!discAt(smaller, moved, h, next) || smaller.count != disc.count ||
-        smaller.logRadius >= disc.logRadius || !discInside(smaller, disc)) {
+    if (!discAt(smaller, moved, h, next, disc.count) || smaller.logRadius >= disc.logRadius ||
+        !discInside(smaller, disc)) {
       break;
     }
+    const bool creeping = smaller.logRadius > disc.logRadius - kZoomCreep;
     disc = smaller;
     fmpz_poly_swap(g.re, moved.re);
     fmpz_poly_swap(g.im, moved.im);
     g.exponent = moved.exponent;
+    if (creeping) break;
   }
 }
 
@@ -94,53 +99,104 @@ void scaledClusterRoots(acb_ptr v, const acb_poly_t part, slong k) {
   }
 }
 
-// The members of a cluster disc each in a disc of its own: the roots v of G's part of degree k,
-// scaled to size 1 (Arb's bounded iteration), each a centre for a disc of one root. Real
-// approximations of a disc on the axis are taken on the axis; of a conjugate pair only the upper
-// root. False unless k roots are accounted for by discs apart from each other.
-bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly_t h,
-                  std::vector<Disc>& members) {
+// Whether the midpoint of `point` lies in the box of one of the discs or in its mirror image.
+bool insideDiscs(acb_srcptr point, const std::vector<Disc>& discs) {
+  Acb box, middle;
+  acb_get_mid(middle, point);
+  bool inside = false;
+  for (const Disc& d : discs) {
+    discBox(box, d);
+    inside = inside || acb_contains(box, middle);
+    acb_conj(box, box);
+    inside = inside || acb_contains(box, middle);
+  }
+  return inside;
+}
+
+// The approximation v of a member (scaled to the cluster's radius) as a point in x: exact, then
+// rounded to the bits a disc 2^-64 of the cluster's radius needs; on the axis where `onTheAxis`.
+void memberPoint(acb_t point, acb_srcptr v, const Disc& cluster, bool onTheAxis) {
+  acb_get_mid(point, v);
+  if (onTheAxis) arb_zero(acb_imagref(point));
+  acb_mul_2exp_si(point, point, cluster.logRadius);
+  arf_add(arb_midref(acb_realref(point)), arb_midref(acb_realref(point)),
+          arb_midref(acb_realref(cluster.centre)), ARF_PREC_EXACT, ARF_RND_DOWN);
+  arf_add(arb_midref(acb_imagref(point)), arb_midref(acb_imagref(point)),
+          arb_midref(acb_imagref(cluster.centre)), ARF_PREC_EXACT, ARF_RND_DOWN);
+  roundedCentre(point, point, cluster.logRadius - 64, 64);
+  if (onTheAxis) arb_zero(acb_imagref(point));
+}
+
+// The members of a cluster disc, each root in a disc of its own, into `leaves`: the roots v of G's
+// part of degree k, scaled to size 1 (Arb's bounded iteration), each a centre for the disc of the
+// fewest roots about it. A member of one root is shrunk; a member of several (a cluster within
+// the cluster, too fine for the 64 bits of v) is shrunk and split in turn in its own coordinates,
+// `depth` levels further down at most. Each level parts a cluster into members of fewer roots, so
+// that n - 2 levels below the first part every cluster of h. The members of most roots are taken
+// first, and a member that meets one taken is left: the approximations of a cluster within are
+// its own. Real approximations of a disc on the axis are taken on the axis; of a conjugate pair
+// only the upper root. False unless k roots are accounted for by discs apart from each other.
+bool splitCluster(const Disc& cluster, const LocalPolynomial& g, const fmpz_poly_t h, int depth,
+                  std::vector<Disc>& leaves) {
   const slong k = cluster.count;
   const bool real = onAxis(cluster);
   AcbPoly part;
-  bool ok = scaledClusterPart(part, g, k, cluster.logRadius - g.exponent);
+  if (!scaledClusterPart(part, g, k, cluster.logRadius - g.exponent)) return false;
   const AcbVector v(k);
-  if (ok) scaledClusterRoots(v, part, k);
-  Acb point;
-  slong accounted = 0;
-  members.clear();
-  for (slong j = 0; j < k && ok; ++j) {
-    acb_get_mid(point, v + j);
-    const bool onTheAxis = real && arf_cmpabs_2exp_si(arb_midref(acb_imagref(point)), -32) < 0;
-    if (onTheAxis) arb_zero(acb_imagref(point));
-    if (real && !onTheAxis && arf_sgn(arb_midref(acb_imagref(point))) < 0) continue;  // conjugate
-    acb_mul_2exp_si(point, point, cluster.logRadius);
-    acb_add(point, point, cluster.centre, 4 * kPrecisionCap);
-    acb_get_mid(point, point);
-    roundedCentre(point, point, cluster.logRadius - 64, 64);
-    if (onTheAxis) arb_zero(acb_imagref(point));
-    Disc member;
+  scaledClusterRoots(v, part, k);
+  struct Member {
+    Disc disc;
     LocalPolynomial moved;
-    ok = discAt(member, moved, h, point) && member.count == 1 && discInside(member, cluster) &&
-         (onAxis(member) || !meetsAxis(member));
-    for (const Disc& other : members) ok = ok && !discsMeet(member, other);
-    if (!ok) break;
-    shrinkDisc(member, moved, h, true);
+  };
+  std::vector<Member> candidates(static_cast<std::size_t>(k));
+  std::vector<std::size_t> order;
+  Acb point;
+  for (slong j = 0; j < k; ++j) {
+    const bool onTheAxis = real && arf_cmpabs_2exp_si(arb_midref(acb_imagref(v + j)), -32) < 0;
+    if (real && !onTheAxis && arf_sgn(arb_midref(acb_imagref(v + j))) < 0) continue;  // conjugate
+    memberPoint(point, v + j, cluster, onTheAxis);
+    Member& m = candidates[static_cast<std::size_t>(j)];
+    if (discAt(m.disc, m.moved, h, point) && m.disc.count < k && discInside(m.disc, cluster) &&
+        (onAxis(m.disc) || !meetsAxis(m.disc))) {
+      order.push_back(static_cast<std::size_t>(j));
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return candidates[a].disc.count > candidates[b].disc.count;
+  });
+  slong accounted = 0;
+  std::vector<Disc> members;  // this level's discs, a cluster within as one
+  std::vector<Disc> below;
+  for (const std::size_t j : order) {
+    if (accounted == k) break;
+    Member& m = candidates[j];
+    bool apart = true;
+    for (const Disc& other : members) apart = apart && !discsMeet(m.disc, other);
+    if (!apart) continue;
+    shrinkDisc(m.disc, m.moved, h, true);
+    if (m.disc.count == 1) {
+      leaves.push_back(m.disc);
+    } else {
+      below.clear();
+      if (depth == 0 || !splitCluster(m.disc, m.moved, h, depth - 1, below)) return false;
+      leaves.insert(leaves.end(), below.begin(), below.end());
+    }
     // On the axis a member above it stands for its conjugate in the same cluster too; off the
     // axis the conjugates lie in the cluster's mirror image.
-    accounted += onAxis(member) || !real ? 1 : 2;
-    members.push_back(member);
+    accounted += onAxis(m.disc) || !real ? m.disc.count : 2 * m.disc.count;
+    members.push_back(m.disc);
   }
-  return ok && accounted == k;
+  return accounted == k;
 }
 
-// Discs for the roots near `point`, one root each: the disc of the fewest roots about it (on the
-// axis when `real`), shrunk; a cluster's members split into discs of their own once its shrinking
-// parts them. False where the budget does not part them.
+// Discs for the roots near `point`, one root each, into `discs`, and the disc about them all into
+// `around`: the disc of the fewest roots about it (on the axis when `real`), shrunk; a cluster's
+// members split into discs of their own once its shrinking parts them. False where the budget
+// does not part them.
 bool zoomedDiscs(const fmpz_poly_t h, const acb_t point, slong logRadius, bool real,
-                 std::vector<Disc>& discs) {
+                 std::vector<Disc>& discs, Disc& around) {
   discs.clear();
-  Disc disc;
+  Disc& disc = around;
   LocalPolynomial g;
   bool found = false;
   {
@@ -157,7 +213,7 @@ bool zoomedDiscs(const fmpz_poly_t h, const acb_t point, slong logRadius, bool r
     discs.push_back(disc);
     return true;
   }
-  return splitCluster(disc, g, h, discs);
+  return splitCluster(disc, g, h, kSplitDepth, discs);
 }
 
 // The order in which the approximations are taken: the smallest Weierstrass box for its size
@@ -182,19 +238,6 @@ std::vector<std::pair<double, slong>> boxOrder(acb_srcptr boxes, slong n) {
   return order;
 }
 
-// Whether `point`'s midpoint lies in the box of a disc taken or in its mirror image.
-bool insideTaken(acb_srcptr point, const std::vector<Disc>& taken) {
-  Acb box, mirror, middle;
-  acb_get_mid(middle, point);
-  bool inside = false;
-  for (const Disc& d : taken) {
-    discBox(box, d);
-    acb_conj(mirror, box);
-    inside = inside || acb_contains(box, middle) || acb_contains(mirror, middle);
-  }
-  return inside;
-}
-
 }  // namespace
 
 // Each point, the best first (boxOrder) and none inside a disc already taken, gives the discs of
@@ -206,13 +249,15 @@ bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vec
   weierstrassBoxes(boxes, points, h, precision);
   slong accounted = 0;
   std::vector<Disc> near;
+  std::vector<Disc> covered;  // the discs about the roots taken, a cluster's as one
+  Disc around;
   for (const auto& [key, i] : boxOrder(boxes, n)) {
     if (accounted == n) break;
-    if (insideTaken(points + i, taken)) continue;
+    if (insideDiscs(points + i, covered)) continue;
     const mag_srcptr radius = arb_radref(acb_realref(boxes + i));
     const slong logRadius = mag_is_zero(radius) ? -precision : static_cast<slong>(mag_get_d_log2_approx(radius));
     const bool real = arb_contains_zero(acb_imagref(boxes + i)) != 0;
-    if (!zoomedDiscs(h, points + i, logRadius, real, near)) continue;
+    if (!zoomedDiscs(h, points + i, logRadius, real, near, around)) continue;
     bool apart = true;
     for (const Disc& d : near) {
       for (const Disc& t : taken) apart = apart && !discsMeet(d, t);
@@ -222,6 +267,7 @@ bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vec
       accounted += onAxis(d) ? d.count : 2 * d.count;
       taken.push_back(d);
     }
+    covered.push_back(around);
   }
   return accounted == n;
 }
