@@ -216,10 +216,15 @@ bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, sl
 
 void settleOpenRows(const fmpz_poly_t h, std::vector<DistinctRoot>& found) {
   Acb region, point, value;
+  ImaginaryAxis axis;  // counted at its first need
+  const auto onTheAxis = [&](acb_srcptr ball) {
+    if (axis.roots < 0) countImaginaryAxisRoots(axis, h);
+    return onImaginaryAxis(axis, ball);
+  };
   for (DistinctRoot& root : found) {
     if (!root.budgetEnd) continue;
     acb_set(region, root.region);
-    if (!root.real && arb_contains_zero(acb_realref(region)) && onImaginaryAxis(h, region)) {
+    if (!root.real && arb_contains_zero(acb_realref(region)) && onTheAxis(region)) {
       arb_zero(acb_realref(region));
     } else {
       // A root exactly at a point of few bits, such as a part at the midpoint of two doubles.

@@ -80,13 +80,16 @@ TEST(SearchAxes, TheEndsOfTheIntervalBelongToIt) {
     double mid, radius;
     bool on;
   };
+  ImaginaryAxis axis;
+  countImaginaryAxisRoots(axis, h);
+  ASSERT_EQ(axis.roots, 2);
   for (const Interval& interval : {Interval{1 + 0x1p-11, 0x1p-11, true}, Interval{1 - 0x1p-11, 0x1p-11, true},
                                    Interval{1 + 0x1p-11 + 0x1p-40, 0x1p-11, false}}) {
     Acb ball;
     arb_set_d(acb_imagref(ball), interval.mid);
     setPowerOfTwo(arb_radref(acb_imagref(ball)), interval.radius);
     setPowerOfTwo(arb_radref(acb_realref(ball)), 0x1p-20);
-    EXPECT_EQ(onImaginaryAxis(h, ball), interval.on) << interval.mid;
+    EXPECT_EQ(onImaginaryAxis(axis, ball), interval.on) << interval.mid;
   }
 }
 
