@@ -126,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Roots on the imaginary axis: their real parts are exactly 0, which no ball pins.
         ProvenCase{"XToTheFourPlusFiveXSquaredPlusFour", {{4, 0}, {0, 0}, {5, 0}, {0, 0}, {1, 0}}},
         ProvenCase{"XToTheSixPlusOne", {{1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}}},
+        // Roots on the imaginary axis, one of them at 5E22 i, exactly the midpoint of two doubles:
+        // its ball pins the even one only at the cap of the precisions.
+        ProvenCase{"ImaginaryRootOnAMidpoint",
+                   {{324, -127}, {0, 0}, {2025, 191}, {0, 0}, {8125, 145}, {0, 0}, {1, 101}}},
         // The cluster family reversed: the members of the double root at -2E290 parted and proven.
         ProvenCase{"DoubleRootAtMinusTwoTimesTenToThe290",
                    {{-1, -200}, {0, 0}, {0, 0}, {16, 302}, {16, 12}, {4, -278}}}),
