@@ -158,11 +158,11 @@ expText(v) = my(e = round(log(v) / log(10))); Str("1E", if (e < 0, Str("m", -e),
           + 5*10^284*x^6 + 10^285*x^5 + 10^163*x^4 + 3*10^164*x^3 + 3*10^165*x^2 + 10^166*x - 1/10^214);
   addCase("Shown_off_axis_near_1E11i", 7/10^217*x^10 + 5*10^80*x^9 + 10^182*x^8 + 10^103*x^7
           + 4*10^204*x^6 + 5*10^124*x^5 + 6*10^226*x^4 + 4*10^248*x^2 + 10^270);
-\\ Inputs that need the cap of the precisions: at half of it a part is still open where the disc
-\\ of its root cannot be made small enough.
-  addCase("Budget_cap_degree7", 1/10^26*x^7 + 267/10^4*x^6 + 29620000004*10^12*x^5 + 1754600000668*10^34*x^4
+\\ Rational roots beside others: -2E23 (exactly a midpoint of two doubles) twice, which only a
+\\ factor of degree 1 pins to the even one, and a quintic of rational roots and a pair.
+  addCase("Tie_rational_root_degree7", 1/10^26*x^7 + 267/10^4*x^6 + 29620000004*10^12*x^5 + 1754600000668*10^34*x^4
           + 5917000004168*10^57*x^3 + 11127500011804*10^80*x^2 + 1042500001444*10^104*x + 35000000056*10^128);
-  addCase("Budget_cap_degree5", 1/10*x^5 + 2346*10^22*x^4 - 19943959936*10^41*x^3 - 9705058496*10^66*x^2
+  addCase("Rational_roots_degree5", 1/10*x^5 + 2346*10^22*x^4 - 19943959936*10^41*x^3 - 9705058496*10^66*x^2
           + 412047296*10^91*x - 420672*10^117);
 \\ The roots on the imaginary axis counted once: all ten there, across the double range; and a
 \\ pair 1E-300 off the axis beside one on it, which the count must not take onto the axis.

@@ -138,8 +138,8 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
 }
 
 // The distinct roots of every irreducible factor of `polynomial`: a rational root is a factor of
-// degree 1 and exact (a midpoint of two doubles, which no ball of a factor of higher degree pins,
-// shows the even one), the roots of a quadratic factor come from its formula.
+// degree 1 of its own (a midpoint of two doubles, which the balls of a factor of higher degree
+// did not pin, then shows the even one), the roots of a quadratic factor come from its formula.
 std::vector<DistinctRoot> distinctRoots(const fmpz_poly_t polynomial) {
   FmpzPolyFactor factors;
   fmpz_poly_factor(factors, polynomial);

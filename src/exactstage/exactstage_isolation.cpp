@@ -179,15 +179,6 @@ bool isolateRoots(acb_ptr roots, const fmpz_poly_t h, slong precision, slong ste
 }
 
 bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision) {
-  // A factor of degree 1, a rational root -b / a: exact where it is a dyadic number of at most
-  // `precision` bits (a midpoint of two doubles among them, which then shows the even one).
-  if (fmpz_poly_degree(h) == 1) {
-    Fmpz minusB;
-    fmpz_neg(minusB, h->coeffs);
-    arb_fmpz_div_fmpz(acb_realref(roots), minusB, h->coeffs + 1, precision);
-    arb_zero(acb_imagref(roots));
-    return true;
-  }
   if (fmpz_poly_degree(h) == 2) {
     quadraticRoots(roots, h, precision);
     return true;

@@ -22,9 +22,9 @@ namespace exactstage {
 // 2^-1074 beside one of 2^1024; a root at 5E22 i, exactly a midpoint of two doubles, is pinned
 // at 2,048 bits and not at 1,024), the polynomial is moved exactly to each approximation, discs
 // are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kZoomPrecision bits
-// in those coordinates for a cluster (kPinSteps of 128, 256, ... 4,096 bits for one root, 8,000
-// in all: a part of 2^-1074 beside one of 2^1024 pins), and a cluster's disc is
-// split into discs of its members, kSplitDepth levels deep at most. What the budget leaves undone
+// in those coordinates for a cluster (kPinSteps of 128, 256, ... 2,048 bits for one root, some
+// 4,000 in all beyond the ball or disc it starts from), and a cluster's disc is split into discs
+// of its members, kSplitDepth levels deep at most. What the budget leaves undone
 // is shown as a point of a certified region: a part still open (no exact tie, not exactly 0)
 // takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
 //
@@ -52,7 +52,7 @@ constexpr slong kStepsPerPrecision(slong n) { return 4 * n + 64; }
 constexpr slong kStepsToPin = 8;
 constexpr slong kZoomPrecision = 1 << 10;
 constexpr int kZoomSteps = 25;
-constexpr int kPinSteps = 6;
+constexpr int kPinSteps = 5;
 constexpr int kSplitDepth = 8;
 
 // One distinct root of a factor, with the factor's multiplicity, and the region it was proven

@@ -130,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         // its ball pins the even one only at the cap of the precisions.
         ProvenCase{"ImaginaryRootOnAMidpoint",
                    {{324, -127}, {0, 0}, {2025, 191}, {0, 0}, {8125, 145}, {0, 0}, {1, 101}}},
+        // Two pairs 1E-60 i and -1E-60 i on the imaginary axis, each some 1E-480 of its size across,
+        // too fine for the precisions: proven on the axis in the zoom's discs.
+        ProvenCase{"PairsOnTheImaginaryAxisFinerThanThePrecision",
+                   {{1, 60}, {0, 0}, {2, 180}, {0, 0}, {1, 300}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, -300}}},
         // The cluster family reversed: the members of the double root at -2E290 parted and proven.
         ProvenCase{"DoubleRootAtMinusTwoTimesTenToThe290",
                    {{-1, -200}, {0, 0}, {0, 0}, {16, 302}, {16, 12}, {4, -278}}}),
