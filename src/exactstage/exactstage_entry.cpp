@@ -140,12 +140,18 @@ void rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
 // The distinct roots of every irreducible factor of `polynomial`: a rational root is a factor of
 // degree 1 of its own (a midpoint of two doubles, which the balls of a factor of higher degree
 // did not pin, then shows the even one), the roots of a quadratic factor come from its formula.
+// The square-free factors (the multiplicities) first, then each of them into its irreducible ones.
 std::vector<DistinctRoot> distinctRoots(const fmpz_poly_t polynomial) {
   FmpzPolyFactor factors;
-  fmpz_poly_factor(factors, polynomial);
+  fmpz_poly_factor_squarefree(factors, polynomial);
   std::vector<DistinctRoot> distinct;
   for (slong i = 0; i < factors->num; ++i) {
-    if (fmpz_poly_degree(factors->p + i) > 0) rootsOfFactor(factors->p + i, factors->exp[i], distinct);
+    if (fmpz_poly_degree(factors->p + i) <= 0) continue;
+    FmpzPolyFactor irreducible;
+    fmpz_poly_factor(irreducible, factors->p + i);
+    for (slong j = 0; j < irreducible->num; ++j) {
+      if (fmpz_poly_degree(irreducible->p + j) > 0) rootsOfFactor(irreducible->p + j, factors->exp[i], distinct);
+    }
   }
   return distinct;
 }
