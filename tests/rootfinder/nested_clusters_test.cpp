@@ -74,7 +74,7 @@ std::vector<NestedRow> chosenRows() {
   std::size_t index = 0;
   for (const NestedRow& row : nestedTable()) {
     const bool shown = std::string(row.name).rfind("Shown_", 0) == 0;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(WURZELIX_SANITIZED)
     if (!shown && index++ % 8 != 0) continue;
 #else
     (void)shown;
