@@ -12,18 +12,12 @@ namespace {
 // How many real roots of the square-free h exceed c (a dyadic number), and whether c is one: the
 // positive roots of h(c + t), counted with Sturm sequences; -1 for a c beyond kExponentBound.
 slong realRootsAbove(const fmpz_poly_t h, const arf_t c, bool& rootAtC) {
-  const slong n = fmpz_poly_degree(h);
   Fmpz m, e;
   arf_get_fmpz_2exp(m, e, c);  // c = m 2^e
   slong exponent = 0;
   if (!boundedExponent(e, exponent)) return -1;
-  // g(u) = h(2^e u), times 2^(-e n) when e < 0: integer coefficients, the same signs.
   FmpzPoly g;
-  fmpz_poly_set(g, h);
-  for (slong k = 0; k <= n; ++k) {
-    const slong shift = exponent >= 0 ? exponent * k : -exponent * (n - k);  // within kExponentBound * 20
-    fmpz_mul_2exp(g->coeffs + k, g->coeffs + k, static_cast<ulong>(shift));
-  }
+  scaledArgument(g, h, exponent);
   fmpz_poly_taylor_shift_divconquer(g, g, m);  // g(m + t): t > 0 is x > c
   rootAtC = fmpz_is_zero(g->coeffs);
   if (rootAtC) fmpz_poly_shift_right(g, g, 1);
@@ -45,6 +39,15 @@ slong realRootsIn(const fmpz_poly_t h, const arf_t low, const arf_t high) {
 }
 
 }  // namespace
+
+void scaledArgument(fmpz_poly_t g, const fmpz_poly_t h, slong e) {
+  const slong n = fmpz_poly_degree(h);
+  fmpz_poly_set(g, h);
+  for (slong k = 0; k <= n; ++k) {
+    const slong shift = e >= 0 ? e * k : -e * (n - k);  // |e| <= kExponentBound, k <= 20
+    fmpz_mul_2exp(g->coeffs + k, g->coeffs + k, static_cast<ulong>(shift));
+  }
+}
 
 // h(iy) = E(y) + i O(y) with E, O real, and the roots iy of h are the real roots y of gcd(E, O):
 // gcd(h(iy), h(-iy)), square-free as h is, so that Sturm's count is that of distinct roots.

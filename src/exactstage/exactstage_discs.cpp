@@ -62,11 +62,7 @@ bool moveTo(LocalPolynomial& g, const fmpz_poly_t h, const acb_t c) {
   if (!fmpz_is_zero(mr)) fmpz_mul_2exp(mr, mr, static_cast<ulong>(reExponent - e));
   if (!fmpz_is_zero(mi)) fmpz_mul_2exp(mi, mi, static_cast<ulong>(imExponent - e));
   g.exponent = e;
-  fmpz_poly_set(g.re, h);
-  for (slong k = 0; k <= n; ++k) {
-    const slong shift = e >= 0 ? e * k : -e * (n - k);  // |e| <= kExponentBound, k <= 20
-    fmpz_mul_2exp(g.re->coeffs + k, g.re->coeffs + k, static_cast<ulong>(shift));
-  }
+  scaledArgument(g.re, h, e);
   fmpz_poly_zero(g.im);
   if (fmpz_is_zero(mi)) {
     fmpz_poly_taylor_shift(g.re, g.re, mr);

@@ -1,4 +1,4 @@
-// The exact stage: the polynomial scaled to integer coefficients, factored square-free with FLINT
+// The exact stage: the polynomial scaled to integer coefficients, factored into irreducible factors
 // (the multiplicities), the roots of each factor isolated in certified balls by Arb, and the
 // precision raised until every real and imaginary part is pinned to one double, the nearest, all
 // within a fixed budget (exactstage_parts.h). Roots the budget does not isolate (a cluster far
@@ -95,7 +95,7 @@ void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, Imagina
     // cap in any case.
     std::vector<Disc> discs;
     if (zoomRoots(roots, h, precision, discs)) {
-      rootsOfDiscs(discs, multiplicity, found);
+      rootsOfDiscs(discs, h, multiplicity, axis, found);
       if (precision >= kPrecisionCap ||
           std::none_of(found.begin(), found.end(), [](const DistinctRoot& r) { return r.budgetEnd; })) {
         break;
@@ -140,14 +140,23 @@ bool rootsOfFactor(const fmpz_poly_t factor, slong multiplicity, std::vector<Dis
   return true;
 }
 
-// The distinct roots of every factor of the square-free factorisation of `polynomial`; false, at
-// the first factor whose roots are not proven.
+// The distinct roots of every irreducible factor of `polynomial`: a rational root is a factor of
+// degree 1 of its own (a midpoint of two doubles, which the balls of a factor of higher degree
+// did not pin, then shows the even one), the roots of a quadratic factor come from its formula.
+// The square-free factors (the multiplicities) first, then each of them into its irreducible ones.
+// False, at the first factor whose roots are not proven.
 bool distinctRoots(const fmpz_poly_t polynomial, std::vector<DistinctRoot>& distinct) {
   FmpzPolyFactor factors;
   fmpz_poly_factor_squarefree(factors, polynomial);
   for (slong i = 0; i < factors->num; ++i) {
-    if (fmpz_poly_degree(factors->p + i) > 0 && !rootsOfFactor(factors->p + i, factors->exp[i], distinct)) {
-      return false;
+    if (fmpz_poly_degree(factors->p + i) <= 0) continue;
+    FmpzPolyFactor irreducible;
+    fmpz_poly_factor(irreducible, factors->p + i);
+    for (slong j = 0; j < irreducible->num; ++j) {
+      if (fmpz_poly_degree(irreducible->p + j) > 0 &&
+          !rootsOfFactor(irreducible->p + j, factors->exp[i], distinct)) {
+        return false;
+      }
     }
   }
   return true;

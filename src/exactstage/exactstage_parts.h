@@ -19,11 +19,12 @@ namespace exactstage {
 // roots converge quadratically and stop early). 64 bits are enough for 53 and a few guard bits,
 // and most roots pin there. Where the roots are not isolated at a precision, or a part is still
 // open at the cap (a part 2^-t of its root's size needs some t + 64 bits: 2,200 for a part of
-// 2^-1074 beside one of 2^1024), the polynomial is moved exactly to each approximation, discs
+// 2^-1074 beside one of 2^1024; a root at 5E22 i, exactly a midpoint of two doubles, is pinned
+// at 2,048 bits and not at 1,024), the polynomial is moved exactly to each approximation, discs
 // are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kZoomPrecision bits
-// in those coordinates for a cluster (kPinSteps of 128, 256, ... 4,096 bits for one root, 8,000
-// in all: a part of 2^-1074 beside one of 2^1024 pins), and a cluster's disc is
-// split into discs of its members, kSplitDepth levels deep at most. What the budget leaves undone
+// in those coordinates for a cluster (kPinSteps of 128, 256, ... 2,048 bits for one root, some
+// 4,000 in all beyond the ball or disc it starts from), and a cluster's disc is split into discs
+// of its members, kSplitDepth levels deep at most. What the budget leaves undone
 // is shown as a point of a certified region: a part still open (no exact tie, not exactly 0)
 // takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
 //
@@ -42,17 +43,16 @@ namespace exactstage {
 // while the disc is wider than its cluster it shrinks by some kZoomPrecision - 128 = 896 bits a
 // step once Newton's steps there settle: 25 steps. (The finest clusters known to be typable,
 // L x^10 - K (a x - 1)^2 with coefficients across the whole range, are 2^-5400 of their size
-// across and need 6.) A step that shrinks the disc by less than kZoomCreep bits ends the shrink:
-// the disc is as small as its cluster. Each level of the split leaves fewer roots in a member
-// than in its cluster, so a cluster of at most 10 roots is parted within 8 levels below its own.
+// across and need 5.) A step that does not shrink the disc ends the shrink: the disc is as small
+// as its cluster. Each level of the split leaves fewer roots in a member than in its cluster, so a
+// cluster of at most 10 roots is parted within 8 levels below its own.
 constexpr slong kStartPrecision = 64;
-constexpr slong kPrecisionCap = 1 << 10;
+constexpr slong kPrecisionCap = 1 << 11;
 constexpr slong kStepsPerPrecision(slong n) { return 4 * n + 64; }
 constexpr slong kStepsToPin = 8;
 constexpr slong kZoomPrecision = 1 << 10;
 constexpr int kZoomSteps = 25;
-constexpr int kPinSteps = 6;
-constexpr slong kZoomCreep = 16;
+constexpr int kPinSteps = 5;
 constexpr int kSplitDepth = 8;
 
 // The exponents of the points the search moves h to or counts roots above: every root of a
@@ -153,6 +153,10 @@ void settleOpenRows(const fmpz_poly_t h, std::vector<DistinctRoot>& found);
 
 // ---- The axes (exactstage_axes.cpp) ----
 
+// g(u) = h(2^e u), times 2^(-e n) when e < 0: integer coefficients, the roots of h times 2^-e,
+// the same signs on the real axis.
+void scaledArgument(fmpz_poly_t g, const fmpz_poly_t h, slong e);
+
 // The roots of h on the imaginary axis: iy for each real root y of `common`, `roots` of them
 // (-1 until counted). Counted once for a factor, for the balls of every precision.
 struct ImaginaryAxis {
@@ -178,8 +182,10 @@ struct Disc {
 // taken hold all n roots (a disc off the axis counts its mirror image too).
 bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vector<Disc>& taken);
 
-// The roots in the discs, one root each, with the multiplicity of their factor.
-void rootsOfDiscs(const std::vector<Disc>& discs, slong multiplicity, std::vector<DistinctRoot>& found);
+// The roots in the discs, one root each, with the multiplicity of their factor; one on the
+// imaginary axis (counted once for h in `axis`) with a real part of 0 exactly.
+void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong multiplicity, ImaginaryAxis& axis,
+                  std::vector<DistinctRoot>& found);
 
 // The one root of h in the isolating `ball`, zoomed into: its proven box into `box`; false, `box`
 // untouched, where no such disc is proven.

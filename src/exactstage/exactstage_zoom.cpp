@@ -49,8 +49,8 @@ void weierstrassBoxes(acb_ptr boxes, acb_srcptr points, const fmpz_poly_t h, slo
 
 // The disc made smaller: its centre moved to the root of G^(k-1) near it (a single root's: G's),
 // at kZoomPrecision bits in G's coordinates (128 for a single root, which converges fast, doubled
-// each step), while the disc about the new centre holds the same roots and shrinks, by
-// kZoomCreep bits at least. Bounded by kZoomSteps for a cluster, kPinSteps for one root.
+// each step), while the disc about the new centre holds the same roots and shrinks. Bounded by
+// kZoomSteps for a cluster, kPinSteps for one root.
 void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWhenPinned) {
   const slong n = fmpz_poly_degree(h);
   const bool real = onAxis(disc);
@@ -67,12 +67,10 @@ void shrinkDisc(Disc& disc, LocalPolynomial& g, const fmpz_poly_t h, bool stopWh
         !discInside(smaller, disc)) {
       break;
     }
-    const bool creeping = smaller.logRadius > disc.logRadius - kZoomCreep;
     disc = smaller;
     fmpz_poly_swap(g.re, moved.re);
     fmpz_poly_swap(g.im, moved.im);
     g.exponent = moved.exponent;
-    if (creeping) break;
   }
 }
 
@@ -275,18 +273,33 @@ bool zoomRoots(acb_srcptr points, const fmpz_poly_t h, slong precision, std::vec
 // A disc on the axis holds a real root (its conjugate lies in the same disc, which holds one
 // root), one off the axis the upper root of a pair (the conjugate in the mirror image); each part
 // as its points show it, or at the end of the budget the nearest double of the disc's centre.
-void rootsOfDiscs(const std::vector<Disc>& discs, slong multiplicity, std::vector<DistinctRoot>& found) {
+void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong multiplicity, ImaginaryAxis& axis,
+                  std::vector<DistinctRoot>& found) {
   found.clear();
   Acb box;
+  // The discs above the axis whose boxes hold points of the imaginary axis, each with its mirror
+  // image: where they are as many as the roots on the imaginary axis, each holds one of them (the
+  // boxes are apart, each holds its disc's one root), as for the balls of an isolation.
+  slong candidates = 0;
   for (const Disc& d : discs) {
     discBox(box, d);
-    const bool axis = onAxis(d);
-    if (axis) arb_zero(acb_imagref(box));
-    DistinctRoot root{0.0, 0.0, axis, multiplicity};
+    if (!onAxis(d) && arb_contains_zero(acb_realref(box))) candidates += 2;
+  }
+  if (candidates > 0 && axis.roots < 0) countImaginaryAxisRoots(axis, h);
+  const bool allOnTheAxis = candidates > 0 && candidates == axis.roots;
+  for (const Disc& d : discs) {
+    discBox(box, d);
+    const bool real = onAxis(d);
+    if (real) arb_zero(acb_imagref(box));
+    // A root on the imaginary axis has real part 0 exactly, which no disc pins.
+    if (!real && arb_contains_zero(acb_realref(box)) && (allOnTheAxis || onImaginaryAxis(axis, box))) {
+      arb_zero(acb_realref(box));
+    }
+    DistinctRoot root{0.0, 0.0, real, multiplicity};
     bool open = false;
     partOf(acb_realref(box), true, kPrecisionCap, root.re, true, &open);
-    if (!axis) partOf(acb_imagref(box), true, kPrecisionCap, root.im, false, &open);
-    setRegion(root, box, static_cast<slong>(found.size()), 1, axis, open);
+    if (!real) partOf(acb_imagref(box), true, kPrecisionCap, root.im, false, &open);
+    setRegion(root, box, static_cast<slong>(found.size()), 1, real, open);
     found.push_back(root);
   }
 }

@@ -126,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Roots on the imaginary axis: their real parts are exactly 0, which no ball pins.
         ProvenCase{"XToTheFourPlusFiveXSquaredPlusFour", {{4, 0}, {0, 0}, {5, 0}, {0, 0}, {1, 0}}},
         ProvenCase{"XToTheSixPlusOne", {{1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}}},
+        // Roots on the imaginary axis, one of them at 5E22 i, exactly the midpoint of two doubles:
+        // its ball pins the even one only at the cap of the precisions.
+        ProvenCase{"ImaginaryRootOnAMidpoint",
+                   {{324, -127}, {0, 0}, {2025, 191}, {0, 0}, {8125, 145}, {0, 0}, {1, 101}}},
+        // Two pairs 1E-60 i and -1E-60 i on the imaginary axis, each some 1E-480 of its size across,
+        // too fine for the precisions: proven on the axis in the zoom's discs.
+        ProvenCase{"PairsOnTheImaginaryAxisFinerThanThePrecision",
+                   {{1, 60}, {0, 0}, {2, 180}, {0, 0}, {1, 300}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, -300}}},
         // The cluster family reversed: the members of the double root at -2E290 parted and proven.
         ProvenCase{"DoubleRootAtMinusTwoTimesTenToThe290",
                    {{-1, -200}, {0, 0}, {0, 0}, {16, 302}, {16, 12}, {4, -278}}}),
