@@ -24,9 +24,9 @@ namespace exactstage {
 // are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kZoomPrecision bits
 // in those coordinates for a cluster (kPinSteps of 128, 256, ... 2,048 bits for one root, some
 // 4,000 in all beyond the ball or disc it starts from), and a cluster's disc is split into discs
-// of its members, kSplitDepth levels deep at most. What the budget leaves undone
-// is shown as a point of a certified region: a part still open (no exact tie, not exactly 0)
-// takes the nearest double of its region's centre, or +0 for a real part whose region holds 0.
+// of its members, kSplitDepth levels deep at most. A row the budget leaves open (`budgetEnd`) is
+// shown only where an exact fact settles it (settleOpenRows); otherwise the certificate fails and
+// the stage answers that it has no proof, never a row.
 //
 // Why the zoom parts every cluster of every polynomial that can be typed. The stage works on the
 // integer polynomial p of degree n <= 10 that scaledPolynomial makes: a typed coefficient is
@@ -56,9 +56,10 @@ constexpr int kPinSteps = 5;
 constexpr int kSplitDepth = 8;
 
 // The exponents of the points the search moves h to or counts roots above: every root of a
-// polynomial that can be typed lies within 2^+-2,300 and no point of the search or the zoom is finer
-// than the separation bound above allows (some 2^-24,000), so a point of an exponent beyond this is not moved to (no disc, no count)
-// rather than scaled: it keeps every product exponent * k of a degree up to 20 inside a slong.
+// polynomial that can be typed lies within 2^+-2,161 and no point of the search or the zoom is
+// finer than the separation bound above needs (some 2^-24,000), so a point of an exponent beyond
+// this is not moved to (no disc, no count) rather than scaled: it keeps every product exponent * k
+// of a degree up to 20 inside a slong.
 constexpr slong kExponentBound = slong{1} << 20;
 
 // e as a slong within kExponentBound; false otherwise.
@@ -72,7 +73,8 @@ inline bool boundedExponent(const fmpz_t e, slong& out) {
 // in: `regionRoots` roots of the factor lie in `region` (roots that share a region share its id);
 // a region on the axis is its own mirror image and holds the conjugates of its roots, one off the
 // axis lies above it and stands for its mirror image too. `budgetEnd`: the budget ended before
-// every point of the region showed one row, and the root is shown at a point of it.
+// every point of the region showed one row (its row a point's, which the certificate refuses
+// unless settleOpenRows settles it by an exact fact).
 struct DistinctRoot {
   double re;
   double im;  // >= 0: a complex root stands for its conjugate too
