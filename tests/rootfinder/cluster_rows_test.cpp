@@ -368,7 +368,7 @@ std::vector<FamilyCase> mirrorCases() {
     return static_cast<std::size_t>(state >> 8) % count;
   };
   // Fewer under the sanitizers, whose build runs the suite again at a tenth of the speed.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(WURZELIX_SANITIZED)
   constexpr std::size_t kCases = 40;
 #else
   constexpr std::size_t kCases = 150;

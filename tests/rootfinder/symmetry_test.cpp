@@ -25,7 +25,7 @@
 namespace {
 
 // Fewer polynomials under the sanitizers, whose build runs the suite again at a tenth of the speed.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(WURZELIX_SANITIZED)
 constexpr int kPolynomials = 30;
 #else
 constexpr int kPolynomials = 200;
