@@ -64,6 +64,12 @@ void countImaginaryAxisRoots(ImaginaryAxis& axis, const fmpz_poly_t h) {
   axis.roots = fmpz_poly_degree(axis.common) > 0 ? fmpz_poly_num_real_roots_sturm(axis.common) : 0;
 }
 
+bool everyCandidateOnTheAxis(ImaginaryAxis& axis, const fmpz_poly_t h, slong candidates) {
+  if (candidates == 0) return false;
+  if (axis.roots < 0) countImaginaryAxisRoots(axis, h);
+  return candidates == axis.roots;
+}
+
 // One real root of gcd(E, O) in the ball's imaginary range is the ball's root.
 bool onImaginaryAxis(const ImaginaryAxis& axis, acb_srcptr ball) {
   if (axis.roots == 0) return false;

@@ -104,11 +104,8 @@ void searchRoots(acb_ptr roots, const fmpz_poly_t h, slong multiplicity, Imagina
   }
 }
 
-// What is handed back is proven (certified); rows the search left open are settled by exact facts
-// where they can be (exactstage_isolation.cpp). False where that fails too.
-bool provenRoots(const fmpz_poly_t h, std::vector<DistinctRoot>& found) {
-  if (certified(h, found)) return true;
-  settleOpenRows(h, found);
+// What is handed back is proven (certified); false where it is not.
+bool provenRoots(const fmpz_poly_t h, const std::vector<DistinctRoot>& found) {
   if (certified(h, found)) return true;
   uncertified(h);
   return false;

@@ -2,7 +2,6 @@
 // Durand-Kerner steps until Arb proves every root in a ball of its own, the quadratic formula for
 // the commonest factor, and the parts of the roots read from their balls.
 #include <acb_poly.h>
-#include <arb_fmpz_poly.h>
 #include <flint/fmpz_poly.h>
 
 #include <cmath>
@@ -201,8 +200,7 @@ bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, sl
   };
   slong candidates = 0;
   for (slong i = 0; i < n; ++i) candidates += mayBeOnTheAxis(roots + i) ? 1 : 0;
-  if (candidates > 0 && axis.roots < 0) countImaginaryAxisRoots(axis, h);
-  const bool allOnTheAxis = candidates > 0 && candidates == axis.roots;
+  const bool allOnTheAxis = everyCandidateOnTheAxis(axis, h, candidates);
   for (slong i = 0; i < n; ++i) {
     const acb_srcptr z = roots + i;
     DistinctRoot root{0.0, 0.0, arb_is_zero(acb_imagref(z)) != 0, multiplicity};
@@ -212,39 +210,6 @@ bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, sl
     found.push_back(root);
   }
   return all;
-}
-
-void settleOpenRows(const fmpz_poly_t h, std::vector<DistinctRoot>& found) {
-  Acb region, point, value;
-  ImaginaryAxis axis;  // counted at its first need
-  const auto onTheAxis = [&](acb_srcptr ball) {
-    if (axis.roots < 0) countImaginaryAxisRoots(axis, h);
-    return onImaginaryAxis(axis, ball);
-  };
-  for (DistinctRoot& root : found) {
-    if (!root.budgetEnd) continue;
-    acb_set(region, root.region);
-    if (!root.real && arb_contains_zero(acb_realref(region)) && onTheAxis(region)) {
-      arb_zero(acb_realref(region));
-    } else {
-      // A root exactly at a point of few bits, such as a part at the midpoint of two doubles.
-      acb_get_mid(point, region);
-      arf_set_round(arb_midref(acb_realref(point)), arb_midref(acb_realref(point)), kExactPointBits, ARF_RND_NEAR);
-      arf_set_round(arb_midref(acb_imagref(point)), arb_midref(acb_imagref(point)), kExactPointBits, ARF_RND_NEAR);
-      if (root.real) arb_zero(acb_imagref(point));
-      arb_fmpz_poly_evaluate_acb(value, h, point, ARF_PREC_EXACT);
-      if (!acb_is_zero(value) || !acb_contains(region, point)) continue;
-      acb_set(region, point);
-    }
-    double re = 0.0;
-    double im = 0.0;
-    if (partOf(acb_realref(region), false, kPrecisionCap, re) &&
-        (root.real || partOf(acb_imagref(region), false, kPrecisionCap, im, false))) {
-      root.re = re;
-      root.im = root.real ? 0.0 : im;
-      setRegion(root, region, root.regionId, root.regionRoots, root.regionAxis, false);
-    }
-  }
 }
 
 }  // namespace exactstage

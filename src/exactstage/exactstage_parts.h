@@ -24,9 +24,10 @@ namespace exactstage {
 // are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kZoomPrecision bits
 // in those coordinates for a cluster (kPinSteps of 128, 256, ... 2,048 bits for one root, some
 // 4,000 in all beyond the ball or disc it starts from), and a cluster's disc is split into discs
-// of its members, kSplitDepth levels deep at most. A row the budget leaves open (`budgetEnd`) is
-// shown only where an exact fact settles it (settleOpenRows); otherwise the certificate fails and
-// the stage answers that it has no proof, never a row.
+// of its members, kSplitDepth levels deep at most. A row the budget leaves open (`budgetEnd`)
+// has no certificate: the stage answers that it has no proof, never a row. (A root on the
+// imaginary axis has its real part 0 proven by the axis's count; a rational root is a factor of
+// degree 1, exact; a root with both parts dyadic is one of a quadratic factor, from its formula.)
 //
 // Why the zoom parts every cluster of every polynomial that can be typed. The stage works on the
 // integer polynomial p of degree n <= 10 that scaledPolynomial makes: a typed coefficient is
@@ -73,8 +74,7 @@ inline bool boundedExponent(const fmpz_t e, slong& out) {
 // in: `regionRoots` roots of the factor lie in `region` (roots that share a region share its id);
 // a region on the axis is its own mirror image and holds the conjugates of its roots, one off the
 // axis lies above it and stands for its mirror image too. `budgetEnd`: the budget ended before
-// every point of the region showed one row (its row a point's, which the certificate refuses
-// unless settleOpenRows settles it by an exact fact).
+// every point of the region showed one row (its row a point's, which the certificate refuses).
 struct DistinctRoot {
   double re;
   double im;  // >= 0: a complex root stands for its conjugate too
@@ -146,13 +146,6 @@ bool rootsAt(acb_ptr roots, const fmpz_poly_t h, slong precision);
 bool rootsAtPrecision(acb_srcptr roots, const fmpz_poly_t h, slong precision, slong multiplicity,
                       ImaginaryAxis& axis, std::vector<DistinctRoot>& found);
 
-// The rows the budget left open (`budgetEnd`) settled where an exact fact decides them: a pair
-// whose region leaves its real part open about 0, on the imaginary axis; a root exactly at a point
-// of at most kExactPointBits bits a part (a part at the midpoint of two doubles, which no ball
-// excludes). The rows settled show what every point of their new region shows.
-constexpr slong kExactPointBits = 128;
-void settleOpenRows(const fmpz_poly_t h, std::vector<DistinctRoot>& found);
-
 // ---- The axes (exactstage_axes.cpp) ----
 
 // g(u) = h(2^e u), times 2^(-e n) when e < 0: integer coefficients, the roots of h times 2^-e,
@@ -167,6 +160,11 @@ struct ImaginaryAxis {
 };
 
 void countImaginaryAxisRoots(ImaginaryAxis& axis, const fmpz_poly_t h);
+
+// Whether the `candidates` regions that may hold a root on the imaginary axis (apart, one root
+// each, every root of h in one of them, their real ranges holding 0) all hold one: as many as
+// there are roots on the axis, which are counted at the first need.
+bool everyCandidateOnTheAxis(ImaginaryAxis& axis, const fmpz_poly_t h, slong candidates);
 
 // Whether the one root of h in `ball` lies on the imaginary axis (counted first).
 bool onImaginaryAxis(const ImaginaryAxis& axis, acb_srcptr ball);

@@ -285,8 +285,7 @@ void rootsOfDiscs(const std::vector<Disc>& discs, const fmpz_poly_t h, slong mul
     discBox(box, d);
     if (!onAxis(d) && arb_contains_zero(acb_realref(box))) candidates += 2;
   }
-  if (candidates > 0 && axis.roots < 0) countImaginaryAxisRoots(axis, h);
-  const bool allOnTheAxis = candidates > 0 && candidates == axis.roots;
+  const bool allOnTheAxis = everyCandidateOnTheAxis(axis, h, candidates);
   for (const Disc& d : discs) {
     discBox(box, d);
     const bool real = onAxis(d);
