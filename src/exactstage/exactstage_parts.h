@@ -22,8 +22,8 @@ namespace exactstage {
 // 2^-1074 beside one of 2^1024; a root at 5E22 i, exactly a midpoint of two doubles, is pinned
 // at 2,048 bits and not at 1,024), the polynomial is moved exactly to each approximation, discs
 // are proven there (Pellet's test) and shrunk by at most kZoomSteps steps of kZoomPrecision bits
-// in those coordinates for a cluster (kPinSteps of 128, 256, ... 2,048 bits for one root, some
-// 4,000 in all beyond the ball or disc it starts from), and a cluster's disc is split into discs
+// in those coordinates for a cluster (kPinSteps of 128, 256, ... 131,072 bits for one root, each
+// step taken only while a part is open), and a cluster's disc is split into discs
 // of its members, kSplitDepth levels deep at most. A row the budget leaves open (`budgetEnd`)
 // has no certificate: the stage answers that it has no proof, never a row. (A root on the
 // imaginary axis has its real part 0 proven by the axis's count; a rational root is a factor of
@@ -47,13 +47,23 @@ namespace exactstage {
 // across and need 5.) A step that does not shrink the disc ends the shrink: the disc is as small
 // as its cluster. Each level of the split leaves fewer roots in a member than in its cluster, so a
 // cluster of at most 10 roots is parted within 8 levels below its own.
+//
+// Why one root's steps reach 131,072 bits. A part of a root shows its sign however small it is,
+// so a part that is not 0 must be told from 0. An imaginary part y of z is half the distance from
+// z to its conjugate, a root of h too: |y| > sep(h) / 2. A real part x, half the distance from z to
+// -conj(z), a root of h(-x): both are roots of h(x) h(-x), of degree 2n <= 20 and Mahler measure
+// below 2^4322, whose distinct roots lie more than 20^-11 2^(-19 4322) > 2^-82,200 apart. So
+// |x| > 2^-82,201 beside |z| < 2^2161: the disc of one root, shrunk by steps of 128 << step bits,
+// excludes 0 from that part once its precision passes some 84,500 bits, at the eleventh step. (A
+// pair of the axis family with one term more, 2^-2000 of its size off the axis, needs more
+// than the 2,048 bits of five.)
 constexpr slong kStartPrecision = 64;
 constexpr slong kPrecisionCap = 1 << 11;
 constexpr slong kStepsPerPrecision(slong n) { return 4 * n + 64; }
 constexpr slong kStepsToPin = 8;
 constexpr slong kZoomPrecision = 1 << 10;
 constexpr int kZoomSteps = 25;
-constexpr int kPinSteps = 5;
+constexpr int kPinSteps = 11;
 constexpr int kSplitDepth = 8;
 
 // The exponents of the points the search moves h to or counts roots above: every root of a
