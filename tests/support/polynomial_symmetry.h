@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -193,14 +194,24 @@ inline SymmetryTable symmetryTable(const TypedPolynomial& p, double epsilon) {
 // Whether the table of p(-x) shows the rows of p with every real part negated. A real field
 // "0.000000" is a true 0 or a tiny positive part, whose mirror image shows "-0.000000": the rows
 // agree once the minus of a real field "-0.000000" is set aside, and neither table has more such
-// minus signs than the other has real fields "0.000000".
+// minus signs than the other has real fields "0.000000". A root whose double shows its row keeps
+// its own bits, and a negative real part's field holds a digit fewer than a positive one's: the
+// double kept for a negative part may show the other digit once negated: then each root, p's and
+// its image's taken in order of value, is compared in the sign of either table.
 inline bool reflectionHolds(const SymmetryTable& p, const SymmetryTable& mirrored, double epsilon) {
-  if (p.error != mirrored.error) return false;
+  if (p.error != mirrored.error || p.roots.size() != mirrored.roots.size()) return false;
   const auto trimmed = [](const std::string& field) { return field.substr(field.find_first_not_of(' ')); };
-  // Per table: its real fields "0.000000" and "-0.000000", and its rows (p's with every real part
-  // negated) with the minus of "-0.000000" set aside.
+  // A root's row with the minus of "-0.000000" set aside.
+  const auto row = [&](double re, double im) {
+    RootRowFields f = rootRowFields(re, im, epsilon);
+    if (trimmed(f.real) == "-0.000000") f.real[f.real.find('-')] = ' ';
+    return f.real + " " + f.imag + " * i " + std::string(f.classification);
+  };
+  // Per table: its real fields "0.000000" and "-0.000000", and its roots (p's with every real part
+  // negated) by value.
   int plain[2] = {0, 0};
   int minus[2] = {0, 0};
+  std::vector<std::pair<double, double>> roots[2];
   std::vector<std::string> rows[2];
   const SymmetryTable* tables[2] = {&p, &mirrored};
   for (int t = 0; t < 2; ++t) {
@@ -208,14 +219,23 @@ inline bool reflectionHolds(const SymmetryTable& p, const SymmetryTable& mirrore
       const std::string own = trimmed(rootRowFields(re, im, epsilon).real);
       if (own == "0.000000") ++plain[t];
       if (own == "-0.000000") ++minus[t];
-      RootRowFields f = rootRowFields(t == 0 ? -re : re, im, epsilon);
-      if (trimmed(f.real) == "-0.000000") f.real[f.real.find('-')] = ' ';
-      rows[t].push_back(f.real + " " + f.imag + " * i " + std::string(f.classification));
+      roots[t].emplace_back(t == 0 ? -re : re, im);
+      rows[t].push_back(row(t == 0 ? -re : re, im));
     }
+    std::sort(roots[t].begin(), roots[t].end());
     std::sort(rows[t].begin(), rows[t].end());
   }
+  // The rows alike; or, where a root shows its row only in its own sign, each root alike in the
+  // sign of one of the tables.
+  bool alike = rows[0] == rows[1];
+  for (std::size_t i = 0; !alike && i < roots[0].size(); ++i) {
+    const auto [re0, im0] = roots[0][i];
+    const auto [re1, im1] = roots[1][i];
+    if (row(re0, im0) != row(re1, im1) && row(-re0, im0) != row(-re1, im1)) break;
+    alike = i + 1 == roots[0].size();
+  }
   // A true tiny negative part of one is a tiny positive one of the other, shown "0.000000" there.
-  return rows[0] == rows[1] && minus[1] <= plain[0] && minus[0] <= plain[1];
+  return alike && minus[1] <= plain[0] && minus[0] <= plain[1];
 }
 
 // The table x^k p must show: k rows of 0 more.
