@@ -51,6 +51,14 @@ DistinctRoot realRow(double re, double radius, slong id) {
   return row(re, 0.0, true, box, id);
 }
 
+// A real root re in the interval of radius 2^-55 about re + shift, as row `id`.
+DistinctRoot shiftedRealRow(double re, double shift, slong id) {
+  Acb box;
+  setBox(box, re, 0x1p-55, 0, 0);
+  shiftBox(box, shift, 0);
+  return row(re, 0, true, box, id);
+}
+
 // The upper root re + im i of a pair in the box about it, as row `id`.
 DistinctRoot pairRow(double re, double reRadius, double im, double imRadius, slong id) {
   Acb box;
@@ -89,32 +97,8 @@ std::vector<CertificateCase> certificateCases() {
       {"TwoRealRootsInOneRegion", twoAndOne, {realRow(1.5, 0.5, 0), realRow(1.5, 0.5, 0)}, false},
       {"RegionsThatOverlap", twoAndOne, {realRow(1, kTiny, 0), realRow(1, kTiny, 1)}, false},
       // Two regions that share only their end, the root 1: [1 - 2^-54, 1] and [1, 1 + 2^-54].
-      {"RegionsThatTouch", twoAndOne, {[] {
-         Acb box;
-         setBox(box, 1, 0x1p-55, 0, 0);
-         shiftBox(box, -0x1p-55, 0);
-         return row(1, 0, true, box, 0);
-       }(),
-                                       [] {
-                                         Acb box;
-                                         setBox(box, 1, 0x1p-55, 0, 0);
-                                         shiftBox(box, 0x1p-55, 0);
-                                         return row(1, 0, true, box, 1);
-                                       }()},
-       false},
-      {"RegionsThatNearlyTouch", twoAndOne, {[] {
-         Acb box;
-         setBox(box, 1, 0x1p-55, 0, 0);
-         shiftBox(box, -0x1p-55, 0);
-         return row(1, 0, true, box, 0);
-       }(),
-                                             [] {
-                                               Acb box;
-                                               setBox(box, 2, 0x1p-55, 0, 0);
-                                               shiftBox(box, 0x1p-55, 0);
-                                               return row(2, 0, true, box, 1);
-                                             }()},
-       true},
+      {"RegionsThatTouch", twoAndOne, {shiftedRealRow(1, -0x1p-55, 0), shiftedRealRow(1, 0x1p-55, 1)}, false},
+      {"RegionsThatNearlyTouch", twoAndOne, {shiftedRealRow(1, -0x1p-55, 0), shiftedRealRow(2, 0x1p-55, 1)}, true},
       {"ARealRootWithANegativeZeroImaginaryPart", twoAndOne, {realRow(2, kTiny, 0), [] {
          DistinctRoot root = realRow(1, kTiny, 1);
          root.im = -0.0;
