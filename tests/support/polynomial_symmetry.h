@@ -195,9 +195,9 @@ inline SymmetryTable symmetryTable(const TypedPolynomial& p, double epsilon) {
 // "0.000000" is a true 0 or a tiny positive part, whose mirror image shows "-0.000000": the rows
 // agree once the minus of a real field "-0.000000" is set aside, and neither table has more such
 // minus signs than the other has real fields "0.000000". A root whose double shows its row keeps
-// its own bits, and a negative real part's field holds a digit fewer than a positive one's: the
-// double kept for a negative part may show the other digit once negated: then each root, p's and
-// its image's taken in order of value, is compared in the sign of either table.
+// its own bits, and a negative real part's field holds a digit fewer than a positive one's, so the
+// double kept for a negative part may show another digit once negated. Then each root of p is
+// paired with one of the image's that shows alike in the sign of either table.
 inline bool reflectionHolds(const SymmetryTable& p, const SymmetryTable& mirrored, double epsilon) {
   if (p.error != mirrored.error || p.roots.size() != mirrored.roots.size()) return false;
   const auto trimmed = [](const std::string& field) { return field.substr(field.find_first_not_of(' ')); };
@@ -207,8 +207,8 @@ inline bool reflectionHolds(const SymmetryTable& p, const SymmetryTable& mirrore
     if (trimmed(f.real) == "-0.000000") f.real[f.real.find('-')] = ' ';
     return f.real + " " + f.imag + " * i " + std::string(f.classification);
   };
-  // Per table: its real fields "0.000000" and "-0.000000", and its roots (p's with every real part
-  // negated) by value.
+  // Per table: its real fields "0.000000" and "-0.000000", its roots and their rows (p's with every
+  // real part negated).
   int plain[2] = {0, 0};
   int minus[2] = {0, 0};
   std::vector<std::pair<double, double>> roots[2];
@@ -222,17 +222,34 @@ inline bool reflectionHolds(const SymmetryTable& p, const SymmetryTable& mirrore
       roots[t].emplace_back(t == 0 ? -re : re, im);
       rows[t].push_back(row(t == 0 ? -re : re, im));
     }
-    std::sort(roots[t].begin(), roots[t].end());
     std::sort(rows[t].begin(), rows[t].end());
   }
-  // The rows alike; or, where a root shows its row only in its own sign, each root alike in the
-  // sign of one of the tables.
+  // The rows alike; or, where a root shows its row only in its own sign, the roots of the two
+  // tables paired one to one (augmenting paths), each pair alike in the sign of one of them.
   bool alike = rows[0] == rows[1];
-  for (std::size_t i = 0; !alike && i < roots[0].size(); ++i) {
-    const auto [re0, im0] = roots[0][i];
-    const auto [re1, im1] = roots[1][i];
-    if (row(re0, im0) != row(re1, im1) && row(-re0, im0) != row(-re1, im1)) break;
-    alike = i + 1 == roots[0].size();
+  const std::size_t n = roots[0].size();
+  const auto pairs = [&](std::size_t a, std::size_t b) {
+    const auto [re0, im0] = roots[0][a];
+    const auto [re1, im1] = roots[1][b];
+    return row(re0, im0) == row(re1, im1) || row(-re0, im0) == row(-re1, im1);
+  };
+  std::vector<int> partner(n, -1);  // of each root of the image, the root of p it is paired with
+  std::vector<bool> tried;
+  const auto augment = [&](auto& self, std::size_t a) -> bool {
+    for (std::size_t b = 0; b < n; ++b) {
+      if (tried[b] || !pairs(a, b)) continue;
+      tried[b] = true;
+      if (partner[b] < 0 || self(self, static_cast<std::size_t>(partner[b]))) {
+        partner[b] = static_cast<int>(a);
+        return true;
+      }
+    }
+    return false;
+  };
+  for (std::size_t a = 0; !alike && a < n; ++a) {
+    tried.assign(n, false);
+    if (!augment(augment, a)) break;
+    alike = a + 1 == n;
   }
   // A true tiny negative part of one is a tiny positive one of the other, shown "0.000000" there.
   return alike && minus[1] <= plain[0] && minus[0] <= plain[1];
