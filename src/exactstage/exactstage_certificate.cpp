@@ -6,9 +6,10 @@
 // real axis an interval, its real roots counted exactly; above the axis a box holding a disc that
 // Pellet's test proves on h moved exactly to its centre (the box's, or for a single root the one
 // the certificate's own Newton steps give), or, where the box is a segment or a point (a part
-// exactly known, such as a real part exactly 0), the roots of h on that line counted exactly. The regions meet neither each other nor (lying on or strictly above the axis)
-// each other's mirror images, and with the mirror images they account for all n roots: so every
-// root lies in its region, and no other.
+// exactly known, such as a real part exactly 0), the roots of h on that line counted exactly.
+// The regions meet neither each other nor (lying on or strictly above the axis) each other's
+// mirror images, and with the mirror images they account for all n roots: so every root lies in
+// its region, and no other.
 #include "exactstage_certificate.h"
 
 #include <acb.h>
